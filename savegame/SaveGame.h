@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/MemoryStream.h"
+#include "savegame/Progress.h"
+
+namespace qmv {
+
+// Trailer addends of the saved-game format.
+inline constexpr uint32_t kAddendTD4 = 0xFFFE5984u;      // -108156
+inline constexpr uint32_t kAddendZeroInner = 0x0001A67Cu; // +108156
+inline constexpr uint32_t kAddendNonZeroInner = 0x0001ADB1u; // +110001
+
+// Checksum of the coded body: add into the low byte without carry, then
+// rotate left by 3.
+uint32_t FileChecksumOf(const uint8_t* data, size_t n, uint32_t seed = 0);
+// Checksum of the decoded data in front of the inner value: rotate left by
+// 13, then add into the low byte without carry. Covers all n bytes given.
+uint32_t DataChecksumOf(const uint8_t* data, size_t n, uint32_t seed = 49);
+
+// FileChecksum of the stream's whole content. The position ends at the end.
+uint32_t FileChecksum(MemoryStream& stream);
+// DataChecksum of the stream's content less its last 4 bytes (49 for a
+// stream of 4 bytes or fewer). The position ends at size - 4, or 0.
+uint32_t DataChecksum(MemoryStream& stream);
+
+// True when the extension of the name begins with "TD4" in any case.
+bool HasTD4Extension(std::string_view fileName);
+// The addend of the trailer rule for a file of that name and inner value.
+uint32_t TrailerAddend(std::string_view fileName, uint32_t innerValue);
+
+// The coded form of the working buffer becomes the decoded data, in place.
+// Validates nothing. Calls RedrawProgress after every 1001 blocks and leaves
+// Progress at 0. A memory error leaves the stream's content as it was.
+void DecodeSavedGame(MemoryStream& WorkStream);
+
+// The decoded data becomes the file form again, in place: inner value
+// refreshed, blocks coded, trailer appended with the addend that the
+// extension of CurrentFileName selects. Calls RedrawProgress after every
+// 5001 input bytes; Progress keeps the last value stored.
+void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName);
+
+// State of the block coder, which is also the kind of block WriteBlock
+// writes: Run gives a run block; Idle and Literal a literal block.
+enum class CoderState { Idle, Run, Literal };
+
+// Appends one block at out and returns the end of what it wrote. pending
+// points at the first pending byte; count is 2 to 125 for a run and 1 to 125
+// for a literal.
+uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int count);
+
+// The block coding alone (no inner value, no trailer): codes size bytes of
+// data into out, which must hold MaxCodedBodySize(size) bytes, and returns
+// the length of the body. Reports progress as the encoder does.
+size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out);
+inline size_t MaxCodedBodySize(size_t size) { return size + size / 3 + 16; }
+
+// Little-endian helpers for the format's 32-bit values.
+inline uint32_t ReadLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void WriteLE32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+} // namespace qmv

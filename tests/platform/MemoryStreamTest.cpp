@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/MemoryStream.h"
+#include "tests/support/Hex.h"
+
+namespace qmv {
+namespace {
+
+using test::Bytes;
+using test::Content;
+using test::Hex;
+
+TEST(MemoryStream, ReadStopsAtTheEndAndLeavesTheDestinationAlone) {
+    MemoryStream s;
+    test::Load(s, Hex("01 02 03"));
+    uint8_t buf[4] = {9, 9, 9, 9};
+    s.SetPosition(1);
+    EXPECT_EQ(s.Read(buf, 4), 2);
+    EXPECT_EQ(Bytes(buf, buf + 4), Hex("02 03 09 09"));
+    EXPECT_EQ(s.Position(), 3);
+
+    buf[0] = 0x77;
+    EXPECT_EQ(s.Read(buf, 1), 0);
+    EXPECT_EQ(buf[0], 0x77);
+
+    // Positions are not clamped; reading past the end reads nothing.
+    s.SetPosition(100);
+    EXPECT_EQ(s.Position(), 100);
+    EXPECT_EQ(s.Read(buf, 1), 0);
+    EXPECT_EQ(buf[0], 0x77);
+    s.SetPosition(-5);
+    EXPECT_EQ(s.Read(buf, 1), 0);
+}
+
+TEST(MemoryStream, WriteOverwritesAndGrows) {
+    MemoryStream s;
+    s.Write(Hex("01 02 03").data(), 3);
+    EXPECT_EQ(s.Size(), 3);
+    s.SetPosition(1);
+    s.Write(Hex("AA").data(), 1);
+    EXPECT_EQ(Content(s), Hex("01 AA 03"));
+    s.SetPosition(2);
+    s.Write(Hex("BB CC DD").data(), 3);
+    EXPECT_EQ(Content(s), Hex("01 AA BB CC DD"));
+    EXPECT_EQ(s.Position(), 5);
+    // A write past the end leaves a zero gap.
+    s.SetPosition(7);
+    s.Write(Hex("EE").data(), 1);
+    EXPECT_EQ(Content(s), Hex("01 AA BB CC DD 00 00 EE"));
+}
+
+TEST(MemoryStream, ManySmallWritesKeepEveryByte) {
+    MemoryStream s;
+    for (int i = 0; i < 100000; ++i) {
+        const auto b = static_cast<uint8_t>(i * 7);
+        s.Write(&b, 1);
+    }
+    ASSERT_EQ(s.Size(), 100000);
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ(s.Data()[i], static_cast<uint8_t>(i * 7));
+}
+
+TEST(MemoryStream, ClearCopySwap) {
+    MemoryStream a, b;
+    test::Load(a, Hex("01 02"));
+    test::Load(b, Hex("09 09 09 09"));
+    a.CopyTo(b);
+    EXPECT_EQ(Content(b), Hex("01 02"));
+    EXPECT_EQ(Content(a), Hex("01 02"));
+
+    test::Load(b, Hex("05"));
+    a.Swap(b);
+    EXPECT_EQ(Content(a), Hex("05"));
+    EXPECT_EQ(Content(b), Hex("01 02"));
+
+    b.SetPosition(2);
+    b.Clear();
+    EXPECT_EQ(b.Size(), 0);
+    EXPECT_EQ(b.Position(), 0);
+}
+
+TEST(MemoryStream, RunningOutOfMemoryIsAnErrorThatKeepsTheContent) {
+    MemoryStream s;
+    test::Load(s, Hex("01 02 03"));
+    MemoryStream::SetCapacityLimitForTesting(1024);
+    Bytes big(2000, 0x55);
+    s.SetPosition(3);
+    try {
+        s.Write(big.data(), static_cast<int64_t>(big.size()));
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
+    }
+    EXPECT_THROW(s.Reserve(4096), OutOfMemoryError);
+    MemoryStream other;
+    EXPECT_THROW(other.Assign(big.data(), big.size()), OutOfMemoryError);
+    MemoryStream::SetCapacityLimitForTesting(0);
+    EXPECT_EQ(Content(s), Hex("01 02 03"));
+}
+
+} // namespace
+} // namespace qmv

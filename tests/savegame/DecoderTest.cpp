@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "savegame/SaveGame.h"
+#include "tests/savegame/Reference.h"
+#include "tests/support/Hex.h"
+
+namespace qmv {
+namespace {
+
+using test::Bytes;
+using test::Concat;
+using test::Hex;
+using test::Repeat;
+
+Bytes Decode(const Bytes& in) {
+    MemoryStream s;
+    test::Load(s, in);
+    DecodeSavedGame(s);
+    return test::Content(s);
+}
+
+struct ProgressRecorder {
+    std::vector<float> values;
+    ProgressRecorder() {
+        SetRedrawProgressPainter([this] { values.push_back(Progress); });
+    }
+    ~ProgressRecorder() { SetRedrawProgressPainter({}); }
+};
+
+const Bytes kTrailer = Hex("DE AD BE EF");
+
+TEST(Decoder, BlockTable) {
+    struct Case {
+        const char* name;
+        Bytes in;
+        Bytes out;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one byte", Hex("00"), {}},
+        {"four bytes are all trailer", Hex("7F 41 42 43"), {}},
+        {"literal of one", Hex("00 41 01 02 03"), Hex("41")},
+        {"run of two", Hex("FF 41 01 02 03 04"), Hex("41 41")},
+        {"run of 128", Concat({Hex("81 41"), kTrailer}), Repeat(0x41, 128)},
+        {"run of 129", Concat({Hex("80 41"), kTrailer}), Repeat(0x41, 129)},
+        {"run of 127", Concat({Hex("82 41"), kTrailer}), Repeat(0x41, 127)},
+        {"run of 125", Concat({Hex("84 41"), kTrailer}), Repeat(0x41, 125)},
+        {"literal of 128", Concat({Hex("7F"), Repeat(0x33, 128), kTrailer}), Repeat(0x33, 128)},
+        {"literal of 125", Concat({Hex("7C"), test::Sequence(0, 124), kTrailer}), test::Sequence(0, 124)},
+        {"block in front of the trailer is decoded whole", Hex("00 41 FE 42 43 44 45"), Hex("41 42 42 42")},
+        {"stops once fewer than five bytes remain", Hex("00 41 00 42 00 43 00"), Hex("41 42")},
+        {"literal past the end repeats the last byte", Hex("05 41 42 43 44"), Hex("41 42 43 44 44 44")},
+        {"example file", Hex("02 61 62 63 FD 00 BC 0B 41 00"), Hex("61 62 63 00 00 00 00")},
+        {"example file with inner value", Hex("06 61 62 63 E4 58 0C 84 D1 24 D8 13"), Hex("61 62 63 E4 58 0C 84")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::ToHex(Decode(c.in)), test::ToHex(c.out)) << c.name;
+        EXPECT_EQ(Decode(c.in), reference::Decode(c.in)) << c.name;
+    }
+}
+
+TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
+    for (int c = 0; c < 256; ++c) {
+        for (size_t tail = 0; tail < 140; tail += 7) {
+            Bytes in{static_cast<uint8_t>(c)};
+            for (size_t i = 0; i < tail; ++i)
+                in.push_back(static_cast<uint8_t>(i * 31 + 1));
+            ASSERT_EQ(Decode(in), reference::Decode(in)) << "control " << c << " tail " << tail;
+        }
+    }
+}
+
+TEST(Decoder, ProgressAfterEvery1001Blocks) {
+    auto blocks = [](size_t count) {
+        Bytes in;
+        for (size_t i = 0; i < count; ++i) {
+            in.push_back(0xFF);
+            in.push_back(static_cast<uint8_t>(i));
+        }
+        return Concat({in, kTrailer});
+    };
+    {
+        ProgressRecorder rec;
+        Progress = 0.25f;
+        const Bytes in = blocks(2002);
+        Decode(in);
+        ASSERT_EQ(rec.values.size(), 2u);
+        EXPECT_EQ(rec.values[0], static_cast<float>(2002.0 / double(in.size())));
+        EXPECT_EQ(rec.values[1], static_cast<float>(4004.0 / double(in.size())));
+        EXPECT_EQ(Progress, 0.0f);
+    }
+    {
+        ProgressRecorder rec;
+        Decode(blocks(1000));
+        EXPECT_TRUE(rec.values.empty());
+        Decode(blocks(1001));
+        EXPECT_EQ(rec.values.size(), 1u);
+    }
+}
+
+TEST(Decoder, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
+    Bytes in;
+    uint32_t x = 99;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const uint8_t c = static_cast<uint8_t>(x >> 24);
+        in.push_back(c);
+        const int n = c < 0x80 ? c + 1 : 1;
+        for (int k = 0; k < n; ++k)
+            in.push_back(static_cast<uint8_t>(x >> (k % 24)));
+    }
+    reference::ProgressLog log;
+    const Bytes expected = reference::Decode(in, &log);
+    ProgressRecorder rec;
+    EXPECT_EQ(Decode(in), expected);
+    EXPECT_EQ(rec.values, log.values);
+}
+
+TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
+    const Bytes in = Concat({Hex("80 41 80 42 80 43"), kTrailer});
+    MemoryStream s;
+    test::Load(s, in);
+    MemoryStream::SetCapacityLimitForTesting(100);
+    EXPECT_THROW(DecodeSavedGame(s), OutOfMemoryError);
+    MemoryStream::SetCapacityLimitForTesting(0);
+    EXPECT_EQ(test::Content(s), in);
+}
+
+TEST(Painter, CallingTheHookWithoutAPainterDoesNothing) {
+    SetRedrawProgressPainter({});
+    Progress = 0.5f;
+    RedrawProgress();
+    EXPECT_EQ(Progress, 0.5f);
+    Progress = 0.0f;
+}
+
+} // namespace
+} // namespace qmv

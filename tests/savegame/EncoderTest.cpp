@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "savegame/SaveGame.h"
+#include "tests/savegame/Reference.h"
+#include "tests/support/Hex.h"
+#include "testkit/SavedGameBuilder.h"
+
+namespace qmv {
+namespace {
+
+using testkit::DecodeBytes;
+
+using test::Bytes;
+using test::Concat;
+using test::Hex;
+using test::Repeat;
+using test::Sequence;
+
+Bytes Encode(const Bytes& data, const std::string& name = "C:\\Parks\\Forest.SV4") {
+    MemoryStream s;
+    test::Load(s, data);
+    EncodeSavedGame(s, name);
+    return test::Content(s);
+}
+
+Bytes Body(const Bytes& bytes) {
+    Bytes out(MaxCodedBodySize(bytes.size()));
+    out.resize(EncodeBlocks(bytes.data(), bytes.size(), out.data()));
+    return out;
+}
+
+TEST(Encoder, BlockTable) {
+    struct Case {
+        const char* name;
+        Bytes in;
+        Bytes out;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one byte", Hex("41"), Hex("00 41")},
+        {"two equal", Hex("41 41"), Hex("FF 41")},
+        {"three equal", Hex("41 41 41"), Hex("FE 41")},
+        {"run then literal", Hex("41 41 42"), Hex("FF 41 00 42")},
+        {"literal gives up its last byte", Hex("41 42 42"), Hex("00 41 FF 42")},
+        {"literal of three", Hex("41 42 43"), Hex("02 41 42 43")},
+        {"alternating", Hex("41 42 41 42"), Hex("03 41 42 41 42")},
+        {"124 zeros", Repeat(0, 124), Hex("85 00")},
+        {"125 zeros", Repeat(0, 125), Hex("84 00")},
+        {"126 zeros", Repeat(0, 126), Hex("84 00 00 00")},
+        {"127 zeros", Repeat(0, 127), Hex("84 00 FF 00")},
+        {"250 zeros", Repeat(0, 250), Hex("84 00 84 00")},
+        {"literal of one then run", Concat({Hex("41"), Repeat(0x42, 124)}), Hex("00 41 85 42")},
+        {"literal of 125", Sequence(0, 0x7C), Concat({Hex("7C"), Sequence(0, 0x7C)})},
+        {"literal of 126", Sequence(0, 0x7D), Concat({Hex("7C"), Sequence(0, 0x7C), Hex("00 7D")})},
+        {"a full literal starts afresh", Concat({Sequence(0, 0x7C), Hex("7C")}),
+         Concat({Hex("7C"), Sequence(0, 0x7C), Hex("00 7C")})},
+        {"repeat at the 125th byte", Concat({Sequence(0, 0x7B), Hex("7B")}),
+         Concat({Hex("7A"), Sequence(0, 0x7A), Hex("FF 7B")})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::ToHex(reference::CodeBlocks(c.in)), test::ToHex(c.out)) << "reference: " << c.name;
+        EXPECT_EQ(test::ToHex(Body(c.in)), test::ToHex(c.out)) << c.name;
+    }
+}
+
+Bytes WithTrailer(const Bytes& body, uint32_t addend) {
+    const uint32_t t = FileChecksumOf(body.data(), body.size()) + addend;
+    return Concat({body, {uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)}});
+}
+
+TEST(Encoder, WholeFiles) {
+    struct Case {
+        Bytes data;
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {Hex("61 62 63 00 00 00 00"), "C:\\Parks\\Forest.SV4", Hex("02 61 62 63 FD 00 BC 0B 41 00")},
+        {Hex("61 62 63 00 00 00 00"), "C:\\Parks\\Forest.td4", Hex("02 61 62 63 FD 00 C4 BE 3D 00")},
+        {Hex("61 62 63 00 00 00 00"), "/home/me/Forest.TD4X", Hex("02 61 62 63 FD 00 C4 BE 3D 00")},
+        {Hex("61 62 63 00 00 00 00"), "/home/me/x.td4/Forest", Hex("02 61 62 63 FD 00 BC 0B 41 00")},
+        {Hex("61 62 63 01 00 00 00"), "C:\\Parks\\Forest.SV4", Hex("06 61 62 63 E4 58 0C 84 D1 24 D8 13")},
+        // No data: the body is empty, so the trailer is the addend itself.
+        {{}, "park.SV4", Hex("7C A6 01 00")},
+        {{}, "park.td4", Hex("84 59 FE FF")},
+        // Shorter than an inner value: coded as it is, with the zero addend.
+        {Hex("05 06 07"), "park.SV4", WithTrailer(Hex("02 05 06 07"), kAddendZeroInner)},
+        // Exactly an inner value: nonzero becomes the checksum of nothing, 49.
+        {Hex("01 00 00 00"), "park.SV4", WithTrailer(Hex("00 31 FE 00"), kAddendNonZeroInner)},
+        {Hex("00 00 00 00"), "park.SV4", WithTrailer(Hex("FD 00"), kAddendZeroInner)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::ToHex(Encode(c.data, c.name)), test::ToHex(c.file)) << c.name;
+        Bytes data = c.data;
+        EXPECT_EQ(Encode(c.data, c.name), reference::Encode(data, c.name)) << c.name;
+    }
+}
+
+TEST(Encoder, InnerValueThatRecomputesToZeroTakesTheZeroAddend) {
+    // Build data whose checksum is 0: choose each byte to clear the low
+    // byte; the rotation brings every set bit into it sooner or later.
+    Bytes data;
+    uint32_t sum = 49;
+    while (data.empty() || sum != 0) {
+        sum = (sum << 13) | (sum >> 19);
+        const auto b = static_cast<uint8_t>(256 - (sum & 0xFF));
+        data.push_back(b);
+        sum = (sum & 0xFFFFFF00u) | ((sum + b) & 0xFFu);
+        ASSERT_LT(data.size(), 200u);
+    }
+    const Bytes withInner = Concat({data, Hex("12 34 56 78")});
+    const Bytes file = Encode(withInner, "park.SV4");
+    const Bytes body(file.begin(), file.end() - 4);
+    EXPECT_EQ(file, WithTrailer(body, kAddendZeroInner));
+    EXPECT_EQ(DecodeBytes(file), Concat({data, Hex("00 00 00 00")}));
+}
+
+TEST(Encoder, ProgressAfterEvery5001Bytes) {
+    struct Recorder {
+        std::vector<float> values;
+        Recorder() { SetRedrawProgressPainter([this] { values.push_back(Progress); }); }
+        ~Recorder() { SetRedrawProgressPainter({}); }
+    };
+    {
+        Recorder rec;
+        Progress = 0.0f;
+        Bytes data(12000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>((i * 37) >> 3);
+        Encode(data);
+        ASSERT_EQ(rec.values.size(), 2u);
+        EXPECT_EQ(rec.values[0], static_cast<float>(5001.0 / 12000.0));
+        EXPECT_EQ(rec.values[1], static_cast<float>(10002.0 / 12000.0));
+        // Left at its last value; the caller resets it.
+        EXPECT_EQ(Progress, rec.values[1]);
+    }
+    {
+        Recorder rec;
+        Progress = 0.0f;
+        Encode(Bytes(5000, 1));
+        EXPECT_TRUE(rec.values.empty());
+        EXPECT_EQ(Progress, 0.0f);
+        Encode(Bytes(5001, 1));
+        EXPECT_EQ(rec.values.size(), 1u);
+        EXPECT_EQ(rec.values[0], 1.0f);
+    }
+}
+
+TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
+    Bytes data = Concat({Repeat(0x41, 3000), Hex("01 00 00 00")});
+    MemoryStream s;
+    test::Load(s, data);
+    MemoryStream::SetCapacityLimitForTesting(3500);
+    EXPECT_THROW(EncodeSavedGame(s, "park.SV4"), OutOfMemoryError);
+    MemoryStream::SetCapacityLimitForTesting(0);
+    Bytes refreshed = data;
+    reference::Encode(refreshed, "park.SV4");
+    EXPECT_EQ(test::Content(s), refreshed);
+}
+
+} // namespace
+} // namespace qmv

@@ -1,0 +1,182 @@
+#pragma once
+
+// The codec written the slow way, one byte and one state change at a time,
+// straight from the format's description. The fast codec must agree with
+// it on every input.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qmv::reference {
+
+struct ProgressLog {
+    std::vector<float> values;
+};
+
+inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* log = nullptr) {
+    std::vector<uint8_t> out;
+    const int64_t size = static_cast<int64_t>(in.size());
+    int64_t pos = 0;
+    uint8_t data = 0;
+    auto readByte = [&]() {
+        if (pos < size)
+            data = in[pos++];
+    };
+    int counter = 0;
+    while (pos < size - 4) {
+        readByte();
+        const auto c = static_cast<int8_t>(data);
+        if (c >= 0) {
+            for (int k = 0; k < c + 1; ++k) {
+                readByte();
+                out.push_back(data);
+            }
+        } else {
+            readByte();
+            for (int k = 0; k < 1 - c; ++k)
+                out.push_back(data);
+        }
+        ++counter;
+        if (counter > 1000) {
+            if (log)
+                log->values.push_back(static_cast<float>(double(pos) / double(size)));
+            counter = 0;
+        }
+    }
+    return out;
+}
+
+inline uint32_t FileChecksum(const std::vector<uint8_t>& bytes) {
+    uint32_t s = 0;
+    for (uint8_t b : bytes) {
+        s = (s & 0xFFFFFF00u) | ((s + b) & 0xFFu);
+        s = (s << 3) | (s >> 29);
+    }
+    return s;
+}
+
+inline uint32_t DataChecksum(const std::vector<uint8_t>& bytes) {
+    uint32_t s = 49;
+    for (int64_t i = 0; i < static_cast<int64_t>(bytes.size()) - 4; ++i) {
+        s = (s << 13) | (s >> 19);
+        s = (s & 0xFFFFFF00u) | ((s + bytes[size_t(i)]) & 0xFFu);
+    }
+    return s;
+}
+
+inline bool IsTD4(const std::string& name) {
+    size_t sep = name.find_last_of("\\:/");
+    std::string file = sep == std::string::npos ? name : name.substr(sep + 1);
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = file.substr(dot + 1);
+    for (auto& ch : ext)
+        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    return ext.substr(0, 3) == "TD4";
+}
+
+// Block coding only (steps 2 and 3), byte by byte.
+inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, ProgressLog* log = nullptr) {
+    enum State { Idle, Run, Literal } state = Idle;
+    uint8_t pending[126];
+    int literal = 0, run = 0;
+    std::vector<uint8_t> out;
+    auto writeBlock = [&](State kind, int count) {
+        if (kind == Run) {
+            out.push_back(static_cast<uint8_t>(1 - count));
+            out.push_back(pending[1]);
+        } else {
+            out.push_back(static_cast<uint8_t>(count - 1));
+            for (int k = 1; k <= count; ++k)
+                out.push_back(pending[k]);
+        }
+    };
+    int counter = 0;
+    size_t position = 0;
+    for (uint8_t x : data) {
+        ++position;
+        if (state == Idle && literal == 0) {
+            pending[1] = x;
+            literal = 1;
+            run = 1;
+        } else if (state == Idle) {
+            if (x == pending[1]) {
+                state = Run;
+                run = 2;
+            } else {
+                state = Literal;
+                literal = 2;
+                pending[2] = x;
+            }
+        } else if (state == Run) {
+            if (x == pending[1]) {
+                if (++run == 125) {
+                    writeBlock(Run, 125);
+                    state = Idle;
+                    literal = 0;
+                    run = 0;
+                }
+            } else {
+                writeBlock(Run, run);
+                state = Idle;
+                pending[1] = x;
+                literal = 1;
+                run = 1;
+            }
+        } else {
+            if (x == pending[literal]) {
+                --literal;
+                writeBlock(Literal, literal);
+                state = Run;
+                pending[1] = x;
+                literal = 1;
+                run = 2;
+            } else {
+                pending[++literal] = x;
+                if (literal == 125) {
+                    writeBlock(Literal, 125);
+                    state = Idle;
+                    literal = 0;
+                    run = 0;
+                }
+            }
+        }
+        if (++counter > 5000) {
+            if (log)
+                log->values.push_back(static_cast<float>(double(position) / double(data.size())));
+            counter = 0;
+        }
+    }
+    if (state == Run)
+        writeBlock(Run, run);
+    else if (state == Literal)
+        writeBlock(Literal, literal);
+    else if (literal == 1)
+        writeBlock(Literal, 1);
+    return out;
+}
+
+// The whole encoder; data is updated with its refreshed inner value.
+inline std::vector<uint8_t> Encode(std::vector<uint8_t>& data, const std::string& name, ProgressLog* log = nullptr) {
+    uint32_t inner = 0;
+    if (data.size() >= 4) {
+        const size_t at = data.size() - 4;
+        inner = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                uint32_t(data[at + 3]) << 24;
+        if (inner != 0) {
+            inner = DataChecksum(data);
+            for (int k = 0; k < 4; ++k)
+                data[at + size_t(k)] = static_cast<uint8_t>(inner >> (8 * k));
+        }
+    }
+    std::vector<uint8_t> out = CodeBlocks(data, log);
+    uint32_t addend = IsTD4(name) ? 0xFFFE5984u : inner == 0 ? 108156u : 110001u;
+    uint32_t trailer = FileChecksum(out) + addend;
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<uint8_t>(trailer >> (8 * k)));
+    return out;
+}
+
+} // namespace qmv::reference

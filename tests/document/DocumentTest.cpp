@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "document/Document.h"
+#include "document/FileIO.h"
+#include "tests/support/Files.h"
+#include "tests/support/Hex.h"
+
+namespace qmv {
+namespace {
+
+using test::Bytes;
+using test::Hex;
+using test::TempDir;
+
+const QString kCaption = "QMV Save Game Modifier";
+
+struct Snapshot {
+    Bytes work;
+    QString name, title;
+    bool flags[4];
+    bool operator==(const Snapshot& o) const {
+        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags);
+    }
+};
+
+Snapshot Take(const Document& d) {
+    return {test::Content(d.WorkStream),
+            d.CurrentFileName,
+            d.Title,
+            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled}};
+}
+
+std::string Message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TEST(Document, Titles) {
+    struct Case {
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"C:\\Parks\\Forest.SV4", "QMV Save Game Modifier - Forest"},
+        {"C:\\Parks\\old.Forest.SV4", "QMV Save Game Modifier - old.Forest"},
+        {"C:\\My.Parks\\Forest", "QMV Save Game Modifier - Forest"},
+        {"C:Forest.SV4", "QMV Save Game Modifier - Forest"},
+        {"C:\\Parks\\.SV4", "QMV Save Game Modifier - "},
+        {"/home/me/Parks/Forest.SV4", "QMV Save Game Modifier - Forest"},
+        {"/home/me/My.Parks/Forest", "QMV Save Game Modifier - Forest"},
+        {"/home/me/Parks/old.Forest.SV4", "QMV Save Game Modifier - old.Forest"},
+        {"/home/me/Parks/Forêt été.SV4", "QMV Save Game Modifier - Forêt été"},
+        {"Forest", "QMV Save Game Modifier - Forest"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Document::TitleFor(kCaption, QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
+
+    // Only the first 255 characters of a long name count.
+    const QString longName = QString(300, QChar('a')) + ".SV4";
+    EXPECT_EQ(Document::TitleFor(kCaption, "/x/" + longName), kCaption + " - " + QString(255, QChar('a')));
+    const QString cut = QString(250, QChar('b')) + ".SV4.bak";
+    EXPECT_EQ(Document::TitleFor(kCaption, cut), kCaption + " - " + QString(250, QChar('b')) + ".SV4");
+}
+
+TEST(Document, StartState) {
+    Document d;
+    d.Initialise(kCaption);
+    EXPECT_EQ(d.Title, kCaption);
+    EXPECT_EQ(d.BaseCaption, kCaption);
+    EXPECT_TRUE(d.CurrentFileName.isEmpty());
+    EXPECT_EQ(d.WorkStream.Size(), 0);
+    EXPECT_FALSE(d.SaveItemEnabled || d.SaveBtnEnabled || d.EditSceneryItemEnabled || d.EditBtnEnabled);
+}
+
+TEST(Document, OpenThenSaveCopiesByteForByte) {
+    TempDir dir;
+    Bytes content(70000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    test::WriteFile(dir / "Forest.SV4", content);
+
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(Q(dir / "Forest.SV4"));
+    EXPECT_EQ(d.Title, kCaption + " - Forest");
+    EXPECT_EQ(d.CurrentFileName, Q(dir / "Forest.SV4"));
+    EXPECT_TRUE(d.SaveItemEnabled && d.SaveBtnEnabled && d.EditSceneryItemEnabled && d.EditBtnEnabled);
+    EXPECT_EQ(test::Content(d.WorkStream), content);
+    EXPECT_EQ(d.WorkStream.Position(), 0);
+
+    d.Save(Q(dir / "Copy of Forest.SV4"));
+    EXPECT_EQ(test::ReadFile(dir / "Copy of Forest.SV4"), content);
+    EXPECT_EQ(d.Title, kCaption + " - Copy of Forest");
+    EXPECT_EQ(d.CurrentFileName, Q(dir / "Copy of Forest.SV4"));
+    EXPECT_EQ(test::Content(d.WorkStream), content);
+
+    // Saving over an existing file replaces it whole and keeps its rights.
+    test::WriteFile(dir / "big.SV4", Bytes(200000, 0x77));
+    test::fs::permissions(dir / "big.SV4", test::fs::perms(0640));
+    d.Save(Q(dir / "big.SV4"));
+    EXPECT_EQ(test::ReadFile(dir / "big.SV4"), content);
+    EXPECT_EQ(test::fs::status(dir / "big.SV4").permissions(), test::fs::perms(0640));
+    EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"Copy of Forest.SV4", "Forest.SV4", "big.SV4"}));
+}
+
+TEST(Document, NewFilesGetTheUsualRights) {
+    TempDir dir;
+    Document d;
+    d.Initialise(kCaption);
+    const mode_t old = umask(022);
+    d.Save(Q(dir / "new.SV4"));
+    umask(old);
+    EXPECT_EQ(test::fs::status(dir / "new.SV4").permissions(), test::fs::perms(0644));
+}
+
+TEST(Document, EmptyFileOpensAndSavesEmpty) {
+    TempDir dir;
+    test::WriteFile(dir / "empty.SV4", {});
+    Document d;
+    d.Initialise(kCaption);
+    test::Load(d.WorkStream, Hex("01 02 03")); // whatever was there goes
+    d.Open(Q(dir / "empty.SV4"));
+    EXPECT_EQ(d.WorkStream.Size(), 0);
+    d.Save(Q(dir / "out.SV4"));
+    EXPECT_EQ(test::ReadFile(dir / "out.SV4"), Bytes{});
+}
+
+TEST(Document, CancelledDialogsChangeNothing) {
+    TempDir dir;
+    test::WriteFile(dir / "a.SV4", Hex("01 02"));
+    Document d;
+    d.Initialise(kCaption);
+    const Snapshot start = Take(d);
+    d.Open(QString());
+    d.Save(QString());
+    EXPECT_TRUE(Take(d) == start);
+    d.Open(Q(dir / "a.SV4"));
+    const Snapshot opened = Take(d);
+    d.Open(QString());
+    d.Save(QString());
+    EXPECT_TRUE(Take(d) == opened);
+    EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"a.SV4"});
+}
+
+TEST(Document, FailedOpenChangesNothing) {
+    TempDir dir;
+    test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
+    test::WriteFile(dir / "locked.SV4", Hex("01"));
+    test::fs::permissions(dir / "locked.SV4", test::fs::perms::none);
+    test::fs::create_directory(dir / "folder.SV4");
+
+    for (bool withDocument : {false, true}) {
+        Document d;
+        d.Initialise(kCaption);
+        if (withDocument)
+            d.Open(Q(dir / "first.SV4"));
+        const Snapshot before = Take(d);
+        for (const std::string name : {"missing.SV4", "folder.SV4"}) {
+            EXPECT_EQ(Message([&] { d.Open(Q(dir / name)); }), "Cannot open file " + (dir / name)) << name;
+            EXPECT_TRUE(Take(d) == before) << name;
+        }
+        const std::string failure = test::RunUnprivileged([&]() -> std::string {
+            const std::string msg = Message([&] { d.Open(Q(dir / "locked.SV4")); });
+            if (msg != "Cannot open file " + (dir / "locked.SV4"))
+                return "unexpected message: " + msg;
+            return Take(d) == before ? "" : "state changed";
+        });
+        EXPECT_EQ(failure, "");
+    }
+}
+
+TEST(Document, FailedSaveKeepsTheOldFileAndTheName) {
+    TempDir dir;
+    test::WriteFile(dir / "park.SV4", Hex("50 51 52"));
+    const std::string roDir = dir / "readonly";
+    test::fs::create_directory(roDir);
+    test::WriteFile(roDir + "/old.SV4", Hex("AA BB"));
+    test::fs::permissions(roDir, test::fs::perms(0555));
+    test::WriteFile(dir / "ro.SV4", Hex("CC DD"));
+    test::fs::permissions(dir / "ro.SV4", test::fs::perms(0444));
+    test::fs::create_directory(dir / "adir");
+
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(Q(dir / "park.SV4"));
+    const Snapshot before = Take(d);
+
+    for (const std::string target : {dir / "no such folder/x.SV4", dir / "adir"}) {
+        EXPECT_EQ(Message([&] { d.Save(Q(target)); }), "Cannot create file " + target);
+        EXPECT_TRUE(Take(d) == before);
+    }
+    const std::string failure = test::RunUnprivileged([&]() -> std::string {
+        for (const std::string target : {roDir + "/new.SV4", roDir + "/old.SV4", dir / "ro.SV4"}) {
+            const std::string msg = Message([&] { d.Save(Q(target)); });
+            if (msg != "Cannot create file " + target)
+                return "unexpected message for " + target + ": " + msg;
+            if (!(Take(d) == before))
+                return "state changed";
+        }
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(test::ReadFile(roDir + "/old.SV4"), Hex("AA BB"));
+    EXPECT_EQ(test::ReadFile(dir / "ro.SV4"), Hex("CC DD"));
+    EXPECT_EQ(test::ListDir(roDir), std::vector<std::string>{"old.SV4"});
+}
+
+TEST(Document, DiskFullKeepsTheOldFileWhole) {
+    TempDir dir;
+    const std::string mountPoint = dir / "small";
+    test::SmallFilesystem small(mountPoint, 64 * 1024);
+    if (!small.Mounted())
+        GTEST_SKIP() << "mounting a small filesystem is not allowed here, so disk full cannot be made";
+    const Bytes old(20000, 0x11);
+    test::WriteFile(mountPoint + "/park.SV4", old);
+
+    Document d;
+    d.Initialise(kCaption);
+    test::WriteFile(dir / "big.SV4", Bytes(300000, 0x22));
+    d.Open(Q(dir / "big.SV4"));
+    const Snapshot before = Take(d);
+    EXPECT_EQ(Message([&] { d.Save(Q(mountPoint + "/park.SV4")); }), "Stream write error");
+    EXPECT_TRUE(Take(d) == before);
+    EXPECT_EQ(test::ReadFile(mountPoint + "/park.SV4"), old);
+    EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
+    // A new file that does not fit leaves nothing behind.
+    EXPECT_EQ(Message([&] { d.Save(Q(mountPoint + "/new.SV4")); }), "Stream write error");
+    EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
+}
+
+TEST(Document, OpeningAgainReplacesTheBuffer) {
+    TempDir dir;
+    test::WriteFile(dir / "a.SV4", Hex("01 02 03"));
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(Q(dir / "a.SV4"));
+    test::Load(d.WorkStream, Hex("FF")); // as an unsaved edit would
+    d.Open(Q(dir / "a.SV4"));
+    EXPECT_EQ(test::Content(d.WorkStream), Hex("01 02 03"));
+}
+
+} // namespace
+} // namespace qmv

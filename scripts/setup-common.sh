@@ -27,6 +27,8 @@ qmv_need_packages() {
 }
 
 QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
+# Only the tests need these.
+QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind)
 
 qmv_configure_and_build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -28,7 +28,10 @@ qmv_need_packages() {
 
 QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
 # Only the tests need these.
-QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind)
+QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
+    desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)
+# scripts/package needs these; scripts/screenshots also imagemagick.
+QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 
 qmv_configure_and_build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Checks that an installed tree holds what its launcher, file type and
+# software-centre entry point at: the programs, every icon size, and names
+# that agree with each other.
+#   check-layout.sh ROOT IDS_FILE      (ROOT holds usr/...)
+set -uo pipefail
+ROOT="$1"
+source "$2"
+USR="$ROOT/usr"
+DESKTOP="$USR/share/applications/$PROGRAM_ID.desktop"
+METAINFO="$USR/share/metainfo/$APPSTREAM_ID.metainfo.xml"
+MIMEXML="$USR/share/mime/packages/$PROGRAM_ID.xml"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+key() { sed -n "s/^$1=//p" "$DESKTOP" | head -n1; }
+
+for f in "$DESKTOP" "$METAINFO" "$MIMEXML"; do
+    [ -f "$f" ] || fail "missing $f"
+done
+[ "$failures" -eq 0 ] || exit 1
+
+# The launcher starts a program found on the PATH, with no arguments.
+exec_line="$(key Exec)"
+case "$exec_line" in
+    *%*) fail "Exec passes file names ($exec_line), but the program reads none" ;;
+esac
+for program in $(key Exec | cut -d' ' -f1) $(key TryExec); do
+    case "$program" in
+        /*) path="$ROOT$program" ;;
+        *) path="$USR/bin/$program" ;;
+    esac
+    [ -x "$path" ] && [ -f "$path" ] || fail "the launcher starts $program, but $path is not an installed program"
+done
+[ -x "$USR/bin/sv4tool" ] || fail "sv4tool is not installed in usr/bin"
+
+# Every size of the icon the launcher names, each really that size.
+icon="$(key Icon)"
+[ -n "$icon" ] || fail "the launcher names no icon"
+for size in $ICON_SIZES; do
+    png="$USR/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+    if [ ! -f "$png" ]; then
+        fail "missing icon $png"
+    elif ! file -b "$png" | grep -q "^PNG image data, $size x $size,"; then
+        fail "$png is not a $size x $size PNG: $(file -b "$png")"
+    fi
+done
+if ! cmp -s "$USR/share/icons/hicolor/256x256/apps/$icon.png" "$ICON_SOURCE"; then
+    fail "the 256 x 256 icon differs from the window's picture $ICON_SOURCE"
+fi
+
+# One MIME type name in launcher, file type and metadata.
+mime_in_desktop="$(key MimeType)"
+[ "$mime_in_desktop" = "$MIME_TYPE;" ] || fail "launcher MimeType is '$mime_in_desktop', expected '$MIME_TYPE;'"
+grep -q "<mime-type type=\"$MIME_TYPE\">" "$MIMEXML" || fail "$MIMEXML does not define $MIME_TYPE"
+grep -q "<mediatype>$MIME_TYPE</mediatype>" "$METAINFO" || fail "the metadata does not list $MIME_TYPE"
+
+# The metadata names its own file, its launcher and the installed programs.
+grep -q "<id>$APPSTREAM_ID</id>" "$METAINFO" || fail "the metadata's id is not $APPSTREAM_ID"
+launchable="$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$METAINFO")"
+[ "$launchable" = "$PROGRAM_ID.desktop" ] || fail "the metadata launches '$launchable', not $PROGRAM_ID.desktop"
+for binary in $(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$METAINFO"); do
+    [ -x "$USR/bin/$binary" ] || fail "the metadata provides $binary, which is not in usr/bin"
+done
+grep -q "<screenshot" "$METAINFO" || fail "the metadata has no screenshot"
+
+# Nothing else of ours, and nothing outside usr/.
+unexpected="$(cd "$ROOT" && find . -type f ! -path './usr/*' ! -path './var/lib/dpkg/*')"
+[ -z "$unexpected" ] || fail "files outside usr/: $unexpected"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures problem(s) in $ROOT"
+    exit 1
+fi
+echo "layout of $ROOT is consistent"

@@ -42,7 +42,7 @@ if echo "$listing" | awk '{print $6}' | grep -vq '^\./usr/'; then fail "files ou
 root="$SCRATCH/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-if ! dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
+if ! dpkg --root="$root" --log=/dev/null --force-depends --force-not-root \
         --no-triggers -i "$deb" > "$SCRATCH/dpkg.log" 2>&1; then
     cat "$SCRATCH/dpkg.log"
     fail "dpkg could not install the package"

@@ -1,0 +1,118 @@
+#include "cli/Inspect.h"
+
+#include "savegame/SaveGame.h"
+
+namespace qmv::cli {
+
+const char* AddendKey(Addend a) {
+    switch (a) {
+    case Addend::TD4:
+        return "td4";
+    case Addend::ZeroInner:
+        return "zero_inner";
+    case Addend::NonZeroInner:
+        return "nonzero_inner";
+    case Addend::None:
+        break;
+    }
+    return "none";
+}
+
+const char* AddendLabel(Addend a) {
+    switch (a) {
+    case Addend::TD4:
+        return "TD4 (-108156)";
+    case Addend::ZeroInner:
+        return "inner value 0 (+108156)";
+    case Addend::NonZeroInner:
+        return "inner value not 0 (+110001)";
+    case Addend::None:
+        break;
+    }
+    return "none";
+}
+
+const char* InnerStateKey(InnerState s) {
+    switch (s) {
+    case InnerState::Zero:
+        return "zero";
+    case InnerState::Matches:
+        return "matches";
+    case InnerState::Mismatch:
+        return "mismatch";
+    case InnerState::Absent:
+        break;
+    }
+    return "absent";
+}
+
+namespace {
+
+Addend AddendOf(uint32_t addend) {
+    switch (addend) {
+    case kAddendTD4:
+        return Addend::TD4;
+    case kAddendZeroInner:
+        return Addend::ZeroInner;
+    case kAddendNonZeroInner:
+        return Addend::NonZeroInner;
+    default:
+        return Addend::None;
+    }
+}
+
+} // namespace
+
+Addend TrailerMatch(const uint8_t* data, size_t size) {
+    if (size < 4)
+        return Addend::None;
+    const uint32_t body = FileChecksumOf(data, size - 4);
+    // The three addends differ, so at most one can match.
+    return AddendOf(ReadLE32(data + size - 4) - body);
+}
+
+FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
+    FileFacts f;
+    f.size = size;
+    if (size >= 4) {
+        const uint32_t body = FileChecksumOf(data, size - 4);
+        f.storedTrailer = ReadLE32(data + size - 4);
+        f.trailerTD4 = body + kAddendTD4;
+        f.trailerZeroInner = body + kAddendZeroInner;
+        f.trailerNonZeroInner = body + kAddendNonZeroInner;
+        f.matches = AddendOf(*f.storedTrailer - body);
+    }
+
+    MemoryStream work;
+    work.Assign(data, size);
+    DecodeSavedGame(work);
+    const uint8_t* decoded = work.Data();
+    const auto decodedSize = static_cast<size_t>(work.Size());
+    f.decodedSize = decodedSize;
+    uint32_t innerAfterEncoding = 0;
+    if (decodedSize >= 4) {
+        f.innerValue = ReadLE32(decoded + decodedSize - 4);
+        f.dataChecksum = DataChecksumOf(decoded, decodedSize - 4);
+        if (*f.innerValue == 0)
+            f.inner = InnerState::Zero;
+        else
+            f.inner = *f.innerValue == *f.dataChecksum ? InnerState::Matches : InnerState::Mismatch;
+        // The encoder refreshes a nonzero inner value before choosing the addend.
+        innerAfterEncoding = *f.innerValue == 0 ? 0 : *f.dataChecksum;
+    }
+    f.nameTakes = AddendOf(TrailerAddend(name, innerAfterEncoding));
+
+    f.survey = SurveyScenery(decoded, decodedSize, SceneryOptions{true, true, true, true});
+
+    if (size < 4)
+        f.problems.push_back("the file is too short to hold a trailer");
+    else if (f.matches == Addend::None)
+        f.problems.push_back("the trailer matches none of the three addends");
+    if (f.inner == InnerState::Mismatch)
+        f.problems.push_back("the inner value is neither 0 nor the data checksum");
+    if (!f.survey.MapComplete)
+        f.problems.push_back("the park map is incomplete");
+    return f;
+}
+
+} // namespace qmv::cli

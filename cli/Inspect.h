@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenery/Scenery.h"
+
+namespace qmv::cli {
+
+// Which of the three trailer addends a trailer value was made with.
+enum class Addend { TD4, ZeroInner, NonZeroInner, None };
+
+const char* AddendKey(Addend a);   // "td4", "zero_inner", "nonzero_inner", "none"
+const char* AddendLabel(Addend a); // for people: "TD4 (-108156)" ...
+
+enum class InnerState { Zero, Matches, Mismatch, Absent };
+const char* InnerStateKey(InnerState s); // "zero", "matches", "mismatch", "absent"
+
+// Everything that can be told about a file's bytes without changing them.
+struct FileFacts {
+    size_t size = 0;
+    size_t decodedSize = 0;
+
+    // Trailer: absent when the file is shorter than 4 bytes.
+    std::optional<uint32_t> storedTrailer;
+    // What the body in front of the trailer gives with each addend.
+    std::optional<uint32_t> trailerTD4, trailerZeroInner, trailerNonZeroInner;
+    Addend matches = Addend::None;
+    // The addend this program's encoder gives a file of this name.
+    Addend nameTakes = Addend::None;
+
+    // Inner value: absent when the decoded data is shorter than 4 bytes.
+    std::optional<uint32_t> innerValue;
+    std::optional<uint32_t> dataChecksum;
+    InnerState inner = InnerState::Absent;
+
+    // The map, and what all four conversions would change.
+    SceneryReport survey;
+
+    // What is wrong with the file as a saved game; empty when nothing is.
+    std::vector<std::string> problems;
+};
+
+// name: the file's name, which decides the addend the encoder would give it.
+FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name);
+
+// Only the trailer part of Inspect, for the warnings of decode and convert.
+Addend TrailerMatch(const uint8_t* data, size_t size);
+
+} // namespace qmv::cli

@@ -260,8 +260,9 @@ std::string InfoText(const QString& file, const FileFacts& f) {
     if (f.storedTrailer) {
         line("trailer", Hex32(*f.storedTrailer) + ", matches " + AddendLabel(f.matches));
         auto candidate = [&](Addend a, uint32_t value) {
-            t += "    " + std::string(AddendLabel(a)) + ": " + Hex32(value) + (f.matches == a ? "  <- stored" : "") +
-                 "\n";
+            const std::string label = "with " + std::string(AddendLabel(a));
+            t += "    " + label + std::string(34 - label.size(), ' ') + Hex32(value) +
+                 (f.matches == a ? "  <- stored" : "") + "\n";
         };
         candidate(Addend::TD4, *f.trailerTD4);
         candidate(Addend::ZeroInner, *f.trailerZeroInner);
@@ -480,9 +481,9 @@ int Encode(CommandLine& cl) {
         MemoryStream stream = LoadFile(file);
         EncodeSavedGame(stream, U8(as.isEmpty() ? out : as));
         Write(out, stream);
-        const std::string kind = HasTD4Extension(U8(as.isEmpty() ? out : as)) ? "TD4" : "SV4";
-        console.Out(U8(file) + " -> " + U8(out) + ": " + std::to_string(stream.Size()) + " bytes, trailer of a " +
-                    kind + " file\n");
+        const std::string kind = HasTD4Extension(U8(as.isEmpty() ? out : as)) ? "a TD4" : "an SV4";
+        console.Out(U8(file) + " -> " + U8(out) + ": " + std::to_string(stream.Size()) +
+                    " bytes, with the trailer of " + kind + " file\n");
     });
 }
 

@@ -1,0 +1,105 @@
+// Writes the seed corpus of the fuzz targets into the folder given (the
+// repository keeps its output in fuzz/corpus). Seeds stay small: a whole
+// park map of uniform tiles codes to about 2 KB.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testkit/SavedGameBuilder.h"
+
+using namespace qmv::testkit;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_root;
+
+void Write(const std::string& target, const std::string& name, const Bytes& head, const Bytes& body) {
+    fs::create_directories(g_root / target);
+    std::ofstream out(g_root / target / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    out.write(reinterpret_cast<const char*>(body.data()), std::streamsize(body.size()));
+}
+
+Bytes Seq(int from, int to) {
+    Bytes out;
+    for (int v = from; v <= to; ++v)
+        out.push_back(uint8_t(v));
+    return out;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Uniform tiles of one element that codes into long runs, with every
+// conversion and tile-end case somewhere, and look-alikes in front of and
+// behind the map.
+SavedGameBuilder CompactPark() {
+    SavedGameBuilder park;
+    const Element filler{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    for (int t = 0; t < 128 * 128; ++t)
+        park.Tile(t) = {filler};
+    park.Header() = {0x04, 0x80, 0, 0, 0x10, 0x0F, 0x30, 0, 0x18, 0x80, 0, 0, 0x02, 0, 0, 0};
+    park.Tile(0) = {PathElement(0x10, 0x2F, 0x3A)};
+    park.Tile(1) = {PlainElement(), PathElement(0x10, 0x08, 0x60, 0x84), SceneryElement(2)};
+    park.Tile(2) = {SceneryElement(9, 0x1B), PathElement(0x10, 0x0F, 0x50, 0x07)};
+    Element notLast = PathElement(0x40, 0xF8, 0xC0, 0xC5);
+    notLast[1] = 0x90;
+    park.Tile(129) = {notLast, SceneryElement(2, 0x98), PlainElement(0x0C, 0x10, 0x0F, 0x30)};
+    park.Tile(128 * 128 - 1) = {SceneryElement(9), PathElement(0x10, 0x0F, 0x90)};
+    park.Trailing() = {0x04, 0x80, 0, 0, 0x10, 0x0F, 0x30, 0, 0x18, 0x80, 0, 0, 0x09, 0, 0, 0};
+    park.SetInnerValue(1);
+    return park;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    const SavedGameBuilder park = CompactPark();
+    const Bytes coded = park.Encoded("Park.SV4");
+    const Bytes decoded = park.Decoded();
+    const Bytes cut(coded.begin(), coded.begin() + long(coded.size() / 2));
+
+    Write("decoder", "park", {}, coded);
+    Write("decoder", "literal-past-end", {}, {0x05, 0x41, 0x42, 0x43, 0x44});
+    Write("decoder", "runs", {}, {0x80, 0x41, 0x81, 0x42, 0xFF, 0x43, 0x84, 0x00, 0x01, 0x02, 0x03, 0x04});
+    Write("decoder", "literal-128", {}, Cat({{0x7F}, Seq(0, 127), {1, 2, 3, 4}}));
+
+    // First byte: which file name the encoder is given.
+    Write("roundtrip", "inner", {0}, {0x61, 0x62, 0x63, 0x01, 0x00, 0x00, 0x00});
+    Write("roundtrip", "zero-inner-td4", {1}, {0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00});
+    Write("roundtrip", "block-limits", {0},
+          Cat({Seq(0, 0x7C), {0x7C}, Bytes(124, 0), {0x41}, Bytes(126, 0x42), Seq(0, 0x7B), {0x7B},
+               Bytes(250, 0), {0x41, 0x42, 0x42}, {0x01, 0x00, 0x00, 0x00}}));
+    Write("roundtrip", "park-head", {0}, Cat({Bytes(decoded.begin(), decoded.begin() + 6000), {0x09, 0, 0, 0}}));
+
+    // First byte: the four flags, and bit 4 for coded data.
+    Write("scenery", "park-all", {0x1F}, coded);
+    Write("scenery", "park-none", {0x10}, coded);
+    Write("scenery", "park-cut", {0x1F}, cut);
+    Write("scenery", "raw-short", {0x0F}, Bytes(decoded.begin(), decoded.begin() + 200));
+
+    // First byte: the four check boxes, bit 4 a TD4 name, bits 5-7 a
+    // memory limit in the next three bytes.
+    Write("edit_scenery", "park", {0x0F}, coded);
+    Write("edit_scenery", "park-td4-roads", {0x11}, coded);
+    Write("edit_scenery", "park-memory-limit-decode", {0xEF, 0x00, 0x00, 0x02}, coded);
+    Write("edit_scenery", "park-memory-limit-encode", {0xEF, 0x00, 0x40, 0x02}, coded);
+    Write("edit_scenery", "park-cut", {0x0F}, cut);
+    Write("edit_scenery", "text", {0x0F}, Bytes{'N', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'r', 'k', '.', '\n'});
+    std::printf("park: %zu bytes decoded, %zu coded\n", decoded.size(), coded.size());
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The encoder on arbitrary decoded data, then the decoder on its output.
+// The coded file must be the byte-by-byte encoder's, and decoding it must
+// give the data back with its refreshed inner value.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "savegame/SaveGame.h"
+#include "tests/savegame/Reference.h"
+
+using namespace qmv;
+
+namespace {
+// Names that select each trailer addend, and ones that must not.
+const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+    fuzz::Bytes refreshed(data + 1, data + size);
+    reference::ProgressLog expectedLog;
+    const fuzz::Bytes expected = reference::Encode(refreshed, name, &expectedLog);
+
+    std::vector<float> redraws;
+    SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
+    MemoryStream stream;
+    stream.Assign(data + 1, size - 1);
+    EncodeSavedGame(stream, name);
+    SetRedrawProgressPainter({});
+
+    const fuzz::Bytes coded(stream.Data(), stream.Data() + stream.Size());
+    FUZZ_CHECK(coded == expected);
+    FUZZ_CHECK(redraws == expectedLog.values);
+    // Only the blocks this encoder may write: literals of 1 to 125, runs of
+    // 2 to 125.
+    for (size_t pos = 0; pos + 4 < coded.size();) {
+        const uint8_t c = coded[pos];
+        FUZZ_CHECK(c <= 0x7C || c >= 0x84);
+        pos += c <= 0x7C ? size_t(c) + 2 : 2;
+    }
+    const uint32_t trailer = ReadLE32(coded.data() + coded.size() - 4);
+    const uint32_t inner = refreshed.size() >= 4 ? ReadLE32(refreshed.data() + refreshed.size() - 4) : 0;
+    FUZZ_CHECK(trailer == FileChecksumOf(coded.data(), coded.size() - 4) + TrailerAddend(name, inner));
+
+    stream.SetPosition(0);
+    DecodeSavedGame(stream);
+    FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == refreshed);
+    return 0;
+}

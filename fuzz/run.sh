@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs fuzz targets from their seed corpus and regression files.
+#
+#   fuzz/run.sh [--build DIR] [--seconds N] [TARGET...]
+#
+# DIR is a build configured with clang and -DQMV_BUILD_FUZZ=ON (default:
+# build-asan beside this folder); N seconds per target (default 30); the
+# targets default to all of them. Inputs the fuzzer finds go to
+# DIR/fuzz-work/TARGET, never into the repository; a crashing input is
+# written to DIR/fuzz-findings/ and the run fails.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD="$HERE/../build-asan"
+SECONDS_EACH="${QMV_FUZZ_SECONDS:-30}"
+TARGETS=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) BUILD="$2"; shift 2 ;;
+    --seconds) SECONDS_EACH="$2"; shift 2 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    *) TARGETS+=("$1"); shift ;;
+    esac
+done
+[ "${#TARGETS[@]}" -gt 0 ] || TARGETS=(decoder roundtrip scenery edit_scenery)
+
+# The longest input each target is given: a few whole coded park maps for
+# the map and document targets, more than two progress steps for the codec.
+max_len() {
+    case "$1" in
+    decoder) echo 8192 ;;
+    roundtrip) echo 12000 ;;
+    *) echo 16384 ;;
+    esac
+}
+
+# Known leaks of the toolkit, if any, are listed there with their reason.
+export LSAN_OPTIONS="suppressions=$HERE/../tests/reliability/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+status=0
+for target in "${TARGETS[@]}"; do
+    binary="$BUILD/bin/fuzz_$target"
+    if [ ! -x "$binary" ]; then
+        echo "fuzz_$target: not built in $BUILD" >&2
+        status=1
+        continue
+    fi
+    work="$BUILD/fuzz-work/$target"
+    findings="$BUILD/fuzz-findings"
+    mkdir -p "$work" "$findings"
+    dirs=("$work" "$HERE/corpus/$target")
+    [ -d "$HERE/regressions/$target" ] && dirs+=("$HERE/regressions/$target")
+    log="$BUILD/fuzz-work/$target.log"
+    echo "fuzz_$target: ${SECONDS_EACH}s from ${dirs[*]:1}"
+    # -timeout: one input taking longer than that counts as a hang.
+    if "$binary" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+        -max_len="$(max_len "$target")" -print_final_stats=1 \
+        -artifact_prefix="$findings/$target-" "${dirs[@]}" >"$log" 2>&1; then
+        grep -E '^stat::number_of_executed_units|^Done ' "$log" | sed "s/^/  /" || true
+    else
+        echo "fuzz_$target FAILED; the last lines of $log:" >&2
+        tail -n 60 "$log" >&2
+        status=1
+    fi
+done
+exit $status

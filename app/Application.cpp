@@ -1,0 +1,51 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/Pictures.h"
+#include "app/main.h"
+#include "dialogs/About.h"
+#include "dialogs/EditScenery.h"
+
+namespace qmv {
+
+void InitialiseApplication() {
+    QCoreApplication::setApplicationName(kApplicationTitle);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.01"));
+    // Lets the desktop match the windows to the program's launcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qmv-save-game-modifier"));
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
+void CreateForms() {
+    new TMainForm;
+    AboutBox = new TAboutBox(MainForm);
+    EditSceneryDlg = new TEditSceneryDlg(MainForm);
+}
+
+void ShowErrorReport(const QString& message) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (!parent)
+        parent = MainForm;
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message + ".", QMessageBox::Ok,
+                    parent);
+    box.setObjectName("ErrorReport");
+    box.exec();
+}
+
+int RunProgram(int argc, char** argv) {
+    // Qt takes its own options (-platform and the like); nothing else on the
+    // command line is read.
+    QApplication application(argc, argv);
+    InitialiseApplication();
+    CreateForms();
+    MainForm->show();
+    application.exec();
+    delete MainForm;
+    return 0;
+}
+
+} // namespace qmv

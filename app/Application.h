@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace qmv {
+
+inline const QString kApplicationTitle = QStringLiteral("QMV Save Game Modifier");
+
+// Start-up before any window: the application title, the program's icon,
+// tool tips. Needs the application object.
+void InitialiseApplication();
+
+// Creates MainForm, AboutBox and EditSceneryDlg, in that order, the last
+// two hidden.
+void CreateForms();
+
+// The default error report: a modal box captioned with the application
+// title, the message followed by ".", a stop icon and an OK button.
+void ShowErrorReport(const QString& message);
+
+// The whole program: start-up, the message loop until the main window
+// closes. Reads no argument of its own; returns the exit code, 0.
+int RunProgram(int argc, char** argv);
+
+} // namespace qmv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+
+namespace qmv {
+
+// One file type of a dialog's filter: the text in the type list and the
+// patterns of the names listed for it.
+struct FileType {
+    QString Text;
+    QStringList Patterns;
+};
+
+// Splits a filter "text|patterns|text|patterns..." (patterns separated by
+// ";") into its file types.
+QList<FileType> ParseFilter(const QString& filter);
+
+// Sets up a file dialog with a filter of that form, file type filterIndex
+// (counted from 1) selected. The same dialog works on every desktop: "*.*"
+// lists every file, names match their patterns in any case, and changing
+// the type leaves the typed name alone.
+void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex);
+
+// Shows the dialog modally with startPath in its name field (when not
+// empty). Returns the chosen full path, or an empty string on Cancel.
+QString RunFileDialog(QFileDialog* dialog, const QString& startPath);
+
+} // namespace qmv

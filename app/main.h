@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+#include "app/StatusBar.h"
+#include "document/Document.h"
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QToolButton;
+
+namespace qmv {
+
+// The main window: menu, four tool buttons, a status bar whose second panel
+// is the progress bar, and the two file dialogs. It shows dialogs, hands the
+// chosen paths to the document and copies the document's title and command
+// availability to its caption and controls.
+class TMainForm : public QMainWindow, public CommandHost {
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QMenuBar* MainMenu;
+    QMenu* FileMenu;
+    QAction* OpenItem;
+    QAction* SaveItem;
+    QAction* ExitItem;
+    QAction* N1;
+    QFileDialog* OpenDialog;
+    QFileDialog* SaveDialog;
+    QMenu* Help1;
+    QAction* About1;
+    QFrame* SpeedPanel;
+    QToolButton* OpenBtn;
+    QToolButton* SaveBtn;
+    QToolButton* ExitBtn;
+    TStatusBar* StatusBar;
+    QMenu* Edit1;
+    QAction* EditSceneryItem;
+    QToolButton* EditBtn;
+
+    // The document state: WorkStream, CurrentFileName, BaseCaption.
+    Document Doc;
+
+    void ShowHint();
+    void ExitItemClick();
+    void OpenItemClick();
+    void SaveItemClick();
+    void About1Click();
+    void FormCreate();
+    void EditSceneryItemClick();
+    void StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel* panel, const TRect& rect);
+
+    // Draws the progress bar at once; installed behind RedrawProgress.
+    void PaintProgress();
+
+    // Open with a path that did not come from the Open dialog (a file
+    // dropped onto the window); everything else is as in Open.
+    void OpenDroppedFile(const QString& path);
+
+    // For the edit-scenery command.
+    int ShowEditSceneryDialog() override;
+    SceneryOptions SceneryCheckBoxes() override;
+    void ProcessPendingEvents() override;
+    void SetStatusText(const QString& text) override;
+
+protected:
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Runs a command inside the default error report, then shows the
+    // document's title and command availability, also after a failure.
+    void RunCommand(const std::function<void()>& command);
+    void ShowDocumentState();
+
+    QString lastOpenPath_;
+    bool closePending_ = false;
+};
+
+// The one main window, set as soon as it starts being built.
+extern TMainForm* MainForm;
+
+} // namespace qmv

@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     Write("scenery", "park-all", {0x1F}, coded);
     Write("scenery", "park-none", {0x10}, coded);
     Write("scenery", "park-cut", {0x1F}, cut);
+    // Bit 5: the data ends k - 16 bytes from the end of the map.
+    Write("scenery", "park-ends-1-short", {0x3F, 15}, coded);
+    Write("scenery", "park-ends-8-short", {0x3F, 8}, coded);
+    Write("scenery", "park-ends-with-map", {0x3F, 16}, coded);
     Write("scenery", "raw-short", {0x0F}, Bytes(decoded.begin(), decoded.begin() + 200));
 
     // First byte: the four check boxes, bit 4 a TD4 name, bits 5-7 a

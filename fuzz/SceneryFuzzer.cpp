@@ -4,9 +4,12 @@
 // does.
 //
 // Input: one byte of options (bits 0-3 the four flags; bit 4 set: the rest
-// is run-length coded, so that a small input can describe a whole map),
-// then the data.
+// is run-length coded, so that a small input can describe a whole map; bit
+// 5 set: the next byte, k modulo 32, cuts the data of a whole map to end
+// k - 16 bytes from the end of its last element, where an off-by-one would
+// show), then the data.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const SceneryOptions options = fuzz::OptionsFrom(data[0]);
-    const fuzz::Bytes rest(data + 1, data + size);
-    const fuzz::Bytes original = (data[0] & 0x10) ? reference::Decode(rest) : rest;
+    const bool cut = (data[0] & 0x20) != 0;
+    if (cut && size < 2)
+        return 0;
+    const fuzz::Bytes rest(data + (cut ? 2 : 1), data + size);
+    fuzz::Bytes original = (data[0] & 0x10) ? reference::Decode(rest) : rest;
+    if (cut) {
+        fuzz::Bytes probe = original;
+        const fuzz::ReferenceResult whole = fuzz::ReferenceConvert(probe, SceneryOptions{});
+        if (whole.complete)
+            original.resize(std::min(original.size(), whole.end + (data[1] % 32) - 16));
+    }
 
     fuzz::Bytes expected = original;
     const fuzz::ReferenceResult ref = fuzz::ReferenceConvert(expected, options);

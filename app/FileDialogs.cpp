@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
 
 namespace qmv {
 
@@ -67,7 +70,12 @@ void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex
 QString RunFileDialog(QFileDialog* dialog, const QString& startPath) {
     if (!startPath.isEmpty())
         dialog->selectFile(startPath);
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    // A name typed and accepted with Enter can leave the completion list
+    // open after the dialog has gone, where it would swallow the next key.
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->completer())
+        name->completer()->popup()->hide();
+    if (result != QDialog::Accepted)
         return {};
     const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();

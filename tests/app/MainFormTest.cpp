@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QMenu>
@@ -447,6 +449,32 @@ private slots:
         // Cancelling changed nothing.
         QCOMPARE(MainForm->windowTitle(), kCaption + " - First");
         QCOMPARE(MainForm->Doc.CurrentFileName, first);
+    }
+
+    void completionListClosesWithTheDialog() {
+        // Left open, it would take the next key pressed in the main window.
+        const QString path = Path("Typed.SV4");
+        WriteGame(path, SmallPark().Encoded());
+        QAbstractItemView* popup = nullptr;
+        auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+            d->setDirectory(Q(dir_.Path().string()));
+            name->setFocus();
+            popup = name->completer()->popup();
+            QTest::keyClicks(name, "Typ");
+            for (int i = 0; i < 200 && !popup->isVisible(); ++i) {
+                name->completer()->complete();
+                QTest::qWait(10);
+            }
+            QVERIFY(popup->isVisible());
+            name->setText(path);
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->OpenItemClick();
+        QVERIFY(*answered);
+        QVERIFY(popup);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Typed");
     }
 
     void fileTypesListTheRightFiles() {

@@ -307,6 +307,9 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
     const DocumentState before = StateOf(d);
     Host host;
     std::string shown = "(no error)";
+    // Only Edit scenery draws progress; it must leave the bar empty.
+    const float progressBefore = row.command == Command::EditScenery ? 0.25f : Progress;
+    Progress = progressBefore;
     MemoryStream::SetCapacityLimitForTesting(memoryLimit);
     try {
         switch (row.command) {
@@ -337,7 +340,7 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
         return "the document stays busy";
     if (row.status && host.status != row.status)
         return "the status shows \"" + host.status.toStdString() + "\" instead of \"" + row.status + "\"";
-    if (Progress != 0.0f)
+    if (Progress != (row.command == Command::EditScenery ? 0.0f : progressBefore))
         return "the progress bar is not empty";
     // The document still saves whole.
     d.Save(Q(spare));

@@ -30,8 +30,7 @@ void ShowErrorReport(const QString& message) {
         parent = QApplication::activeWindow();
     if (!parent)
         parent = MainForm;
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message + ".", QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message + ".", QMessageBox::Ok, parent);
     box.setObjectName("ErrorReport");
     box.exec();
 }

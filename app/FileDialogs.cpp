@@ -1,10 +1,10 @@
 #include "app/FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QLineEdit>
 
 namespace qmv {

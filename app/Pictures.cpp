@@ -117,8 +117,6 @@ QIcon IconFromPicture(const QImage& picture) {
     return icon;
 }
 
-QIcon ProgramIcon() {
-    return QIcon(QStringLiteral(":/qmv/qmv-save-game-modifier.png"));
-}
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/qmv/qmv-save-game-modifier.png")); }
 
 } // namespace qmv

@@ -63,9 +63,9 @@ void TStatusBar::DrawPanel(QPainter& painter, int index, const TRect& rect) {
     QRect textRect = inside.adjusted(2, 0, -1, 0);
     QFont f = font();
     // A text a little too long for its panel is narrowed rather than cut.
-    const int needed = QFontMetrics(f).horizontalAdvance(panel.Text);
-    if (needed > textRect.width() && needed > 0)
-        f.setStretch(std::max(75, 100 * textRect.width() / needed));
+    for (int stretch = 98; stretch >= 75 && QFontMetrics(f).horizontalAdvance(panel.Text) > textRect.width();
+         stretch -= 2)
+        f.setStretch(stretch);
     painter.save();
     painter.setClipRect(inside);
     painter.setFont(f);

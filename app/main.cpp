@@ -126,7 +126,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     StatusBar->setObjectName("StatusBar");
     StatusBar->setFont(LayoutFont());
     StatusBar->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
-    StatusBar->Panels = {{"Status", 80, TStatusPanel::TStyle::Text}, {"Progress", 221, TStatusPanel::TStyle::OwnerDraw}};
+    StatusBar->Panels = {{"Status", 80, TStatusPanel::TStyle::Text},
+                         {"Progress", 221, TStatusPanel::TStyle::OwnerDraw}};
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };

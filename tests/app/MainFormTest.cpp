@@ -3,9 +3,9 @@
 // error report, dropping a file, and commands refused while Edit scenery
 // runs.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileSystemModel>
@@ -43,9 +43,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // A park with one element for each conversion, on tiles of their own.
 testkit::SavedGameBuilder SmallPark() {
     testkit::SavedGameBuilder park;
-    park.Tile(0).push_back(testkit::PathElement(0x10, 0x00, 0x30));  // tarmac
+    park.Tile(0).push_back(testkit::PathElement(0x10, 0x00, 0x30)); // tarmac
     park.Tile(1).push_back(testkit::SceneryElement(kSphinx));
-    park.Tile(2).push_back(testkit::PathElement(0x00, 0x09, 0x00));  // vandalized
+    park.Tile(2).push_back(testkit::PathElement(0x00, 0x09, 0x00)); // vandalized
     park.Tile(3).push_back(testkit::SceneryElement(kMineShaft));
     park.Trailing() = {1, 2, 3, 4, 5, 6, 7, 8};
     return park;
@@ -269,16 +269,26 @@ private slots:
     void everyCommandRunsItsHandler_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("expect");
-        QTest::newRow("OpenItem") << "OpenItem" << "OpenDialog";
-        QTest::newRow("OpenBtn") << "OpenBtn" << "OpenDialog";
-        QTest::newRow("SaveItem") << "SaveItem" << "SaveDialog";
-        QTest::newRow("SaveBtn") << "SaveBtn" << "SaveDialog";
-        QTest::newRow("EditSceneryItem") << "EditSceneryItem" << "EditSceneryDlg";
-        QTest::newRow("EditBtn") << "EditBtn" << "EditSceneryDlg";
-        QTest::newRow("About1") << "About1" << "AboutBox";
-        QTest::newRow("ExitItem") << "ExitItem" << "closed";
-        QTest::newRow("ExitBtn") << "ExitBtn" << "closed";
-        QTest::newRow("Alt+X") << "Alt+X" << "closed";
+        QTest::newRow("OpenItem") << "OpenItem"
+                                  << "OpenDialog";
+        QTest::newRow("OpenBtn") << "OpenBtn"
+                                 << "OpenDialog";
+        QTest::newRow("SaveItem") << "SaveItem"
+                                  << "SaveDialog";
+        QTest::newRow("SaveBtn") << "SaveBtn"
+                                 << "SaveDialog";
+        QTest::newRow("EditSceneryItem") << "EditSceneryItem"
+                                         << "EditSceneryDlg";
+        QTest::newRow("EditBtn") << "EditBtn"
+                                 << "EditSceneryDlg";
+        QTest::newRow("About1") << "About1"
+                                << "AboutBox";
+        QTest::newRow("ExitItem") << "ExitItem"
+                                  << "closed";
+        QTest::newRow("ExitBtn") << "ExitBtn"
+                                 << "closed";
+        QTest::newRow("Alt+X") << "Alt+X"
+                               << "closed";
     }
 
     void everyCommandRunsItsHandler() {
@@ -428,11 +438,9 @@ private slots:
         const QString first = Path("First.SV4");
         WriteGame(first, SmallPark().Encoded());
         // The saved-game type is chosen at first.
-        QCOMPARE(MainForm->OpenDialog->nameFilters(),
-                 (QStringList{"All Files (*.*)", "QMV saved game (*.SV4)"}));
+        QCOMPARE(MainForm->OpenDialog->nameFilters(), (QStringList{"All Files (*.*)", "QMV saved game (*.SV4)"}));
         QCOMPARE(MainForm->OpenDialog->selectedNameFilter(), QString("QMV saved game (*.SV4)"));
-        QCOMPARE(MainForm->SaveDialog->nameFilters(),
-                 (QStringList{"All Files (*.*)", "QMV save games (*.SV4)"}));
+        QCOMPARE(MainForm->SaveDialog->nameFilters(), (QStringList{"All Files (*.*)", "QMV save games (*.SV4)"}));
         QCOMPARE(MainForm->SaveDialog->selectedNameFilter(), QString("QMV save games (*.SV4)"));
         QVERIFY(!MainForm->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
         QVERIFY(MainForm->SaveDialog->defaultSuffix().isEmpty());

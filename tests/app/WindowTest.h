@@ -18,8 +18,7 @@ namespace qmv::test {
 
 // Calls answer with the first modal window of type T that shows up within
 // the time given. Returns a flag that tells whether it was called.
-template <class T>
-std::shared_ptr<bool> WhenShown(std::function<void(T*)> answer, int timeoutMs = 10000) {
+template <class T> std::shared_ptr<bool> WhenShown(std::function<void(T*)> answer, int timeoutMs = 10000) {
     auto called = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     timer->setObjectName("qmvAnswer");

@@ -213,15 +213,15 @@ private slots:
                                        "a saved game."));
         QVERIFY(text.contains("This program allows the user to make some changes to the scenery elements in a "
                               "saved game.  "));
-        for (const char* phrase : {"a commercial theme-park simulation game", "its copyright holder",
-                                   "its distributor", "its expansion pack"})
+        for (const char* phrase : {"a commercial theme-park simulation game", "its copyright holder", "its distributor",
+                                   "its expansion pack"})
             QVERIFY2(text.contains(phrase), phrase);
 
         // Filled once: text typed in stays, and nothing is appended again.
         const int first = ExecWith(&box, [&] {
             QCOMPARE(box.focusWidget(), box.OKButton);
             box.Memo1->setFocus();
-            QTest::keyClick(box.Memo1, Qt::Key_Return);  // a new line, not OK
+            QTest::keyClick(box.Memo1, Qt::Key_Return); // a new line, not OK
             QTest::keyClicks(box.Memo1, "note");
             QVERIFY(box.isVisible());
             QTest::mouseClick(box.OKButton, Qt::LeftButton);

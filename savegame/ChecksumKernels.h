@@ -1,8 +1,21 @@
 #pragma once
 
 // Inner loops of the two checksums, shared by the stream functions and the
-// encoder. Both are serial chains; DualChecksum runs one of each side by
-// side so that the processor overlaps them.
+// encoder. Each kernel continues a sum: s is the sum so far and the result
+// is the sum after the n bytes at p.
+//
+// Both checksums are serial chains of one byte addition and one rotation,
+// so the byte-by-byte loop is bound by their latency. The kernels reorganise
+// the chains without changing a result:
+//
+// - FileChecksum. With L_i the low byte just after byte i was added, one
+//   step is L_i = 8 L_{i-1} + (L_{i-9} >> 5) + b_i (mod 256), the rotation
+//   feeding three high bits back nine steps later. As 8^3 = 0 mod 256 this
+//   unrolls to L_i = c_i + 8 c_{i-1} + 64 c_{i-2} with
+//   c_i = b_i + (L_{i-9} >> 5): eight consecutive L need only values from
+//   two or more places back, so they are computed side by side.
+// - DataChecksum. A zero byte adds nothing: its step is the rotation alone,
+//   and the rotations between two non-zero bytes merge into one.
 
 #include <bit>
 #include <cstddef>
@@ -11,60 +24,37 @@
 namespace qmv::detail {
 
 inline uint32_t AddLowByte(uint32_t s, uint8_t b) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    // One byte-wide add: the compiler would otherwise mask and merge in
+    // three dependent instructions.
+    asm("addb %1, %b0" : "+q"(s) : "qm"(b) : "cc");
+    return s;
+#else
     return (s & 0xFFFFFF00u) | uint8_t(s + b);
+#endif
 }
 
 inline uint32_t FileStep(uint32_t s, uint8_t b) { return std::rotl(AddLowByte(s, b), 3); }
 inline uint32_t DataStep(uint32_t s, uint8_t b) { return AddLowByte(std::rotl(s, 13), b); }
 
-inline uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s = FileStep(s, p[i]);
-        s = FileStep(s, p[i + 1]);
-        s = FileStep(s, p[i + 2]);
-        s = FileStep(s, p[i + 3]);
-    }
-    for (; i < n; ++i)
+// The definitions, one byte at a time; the fast kernels fall back on them
+// for short inputs and tails.
+inline uint32_t FileChecksumBytewise(uint32_t s, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
         s = FileStep(s, p[i]);
     return s;
 }
-
-inline uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s = DataStep(s, p[i]);
-        s = DataStep(s, p[i + 1]);
-        s = DataStep(s, p[i + 2]);
-        s = DataStep(s, p[i + 3]);
-    }
-    for (; i < n; ++i)
+inline uint32_t DataChecksumBytewise(uint32_t s, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
         s = DataStep(s, p[i]);
     return s;
 }
 
-// FileChecksum over f[0..fn) and DataChecksum over d[0..dn), interleaved.
-inline void DualChecksum(uint32_t& fs, const uint8_t* f, size_t fn, uint32_t& ds, const uint8_t* d,
-                         size_t dn) {
-    const size_t common = fn < dn ? fn : dn;
-    uint32_t a = fs, b = ds;
-    size_t i = 0;
-    for (; i + 4 <= common; i += 4) {
-        a = FileStep(a, f[i]);
-        b = DataStep(b, d[i]);
-        a = FileStep(a, f[i + 1]);
-        b = DataStep(b, d[i + 1]);
-        a = FileStep(a, f[i + 2]);
-        b = DataStep(b, d[i + 2]);
-        a = FileStep(a, f[i + 3]);
-        b = DataStep(b, d[i + 3]);
-    }
-    for (; i < common; ++i) {
-        a = FileStep(a, f[i]);
-        b = DataStep(b, d[i]);
-    }
-    fs = FileChecksumKernel(a, f + i, fn - i);
-    ds = DataChecksumKernel(b, d + i, dn - i);
-}
+uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
+uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
+
+// FileChecksum over f[0..fn) and DataChecksum over d[0..dn), interleaved so
+// that the processor overlaps the two chains.
+void DualChecksum(uint32_t& fs, const uint8_t* f, size_t fn, uint32_t& ds, const uint8_t* d, size_t dn);
 
 } // namespace qmv::detail

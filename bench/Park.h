@@ -1,0 +1,27 @@
+#pragma once
+
+// The park the benchmarks measure: 16 bytes, the 16,384 tiles with one to
+// four elements each, the rest of a fixed map area zero, then park data
+// mixing zero runs, repeated records and noise.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qmv::bench {
+
+struct Park {
+    std::vector<uint8_t> decoded; // inner value as the encoder leaves it
+    std::vector<uint8_t> coded;   // the file as the program writes it
+};
+
+// Room for three elements per tile: parks use fewer, and the game keeps the
+// unused part of its element pool as zeros.
+inline constexpr size_t kMapArea = 16 + 16384 * 3 * 8;
+
+Park MakePark(size_t decodedSize, uint32_t seed = 2024);
+
+// The same park, built once per size for the whole process.
+const Park& CachedPark(size_t decodedSize);
+
+} // namespace qmv::bench

@@ -59,6 +59,10 @@ for program in "$root/usr/bin/$PROGRAM_ID" "$root/usr/bin/sv4tool"; do
     if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then fail "$program carries a library search path"; fi
     if ldd "$program" | grep -q 'not found'; then fail "$program misses libraries: $(ldd "$program" | grep 'not found')"; fi
 done
+if [ -x "$root/usr/bin/sv4tool" ]; then
+    version="$("$root/usr/bin/sv4tool" --version 2>&1)" || fail "sv4tool --version failed: $version"
+    [ "$version" = "sv4tool ${PACKAGE_VERSION%-*}" ] || fail "sv4tool --version says '$version'"
+fi
 if [ -x "$root/usr/bin/$PROGRAM_ID" ]; then
     # The window program has no way to quit from outside; still running
     # after a few seconds means it started.

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s SOURCE.png OUTDIR SIZE...\n", argv[0]);
         return 2;
@@ -26,8 +25,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (picture.width() != picture.height()) {
-        std::fprintf(stderr, "the picture %s is %d x %d; an icon must be square\n", argv[1],
-                     picture.width(), picture.height());
+        std::fprintf(stderr, "the picture %s is %d x %d; an icon must be square\n", argv[1], picture.width(),
+                     picture.height());
         return 1;
     }
     picture = picture.convertToFormat(QImage::Format_ARGB32);
@@ -44,10 +43,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bad size %s (1 to %d)\n", argv[i], picture.width());
             return 2;
         }
-        const QImage scaled =
-            int(size) == picture.width()
-                ? picture
-                : picture.scaled(int(size), int(size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = int(size) == picture.width() ? picture
+                                                           : picture.scaled(int(size), int(size), Qt::IgnoreAspectRatio,
+                                                                            Qt::SmoothTransformation);
         const QString target = outDir + QLatin1Char('/') + QString::number(size) + QStringLiteral(".png");
         if (!scaled.save(target, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(target));

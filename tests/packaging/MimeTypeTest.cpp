@@ -61,4 +61,4 @@ TEST_F(SavedGameMimeType, DescribesItselfForFileManagers) {
     EXPECT_TRUE(type.globPatterns().contains(QStringLiteral("*.sv4"))) << type.globPatterns().join(' ').toStdString();
 }
 
-}  // namespace
+} // namespace

@@ -66,7 +66,8 @@ fi
 if [ -x "$root/usr/bin/$PROGRAM_ID" ]; then
     # The window program has no way to quit from outside; still running
     # after a few seconds means it started.
-    QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/$PROGRAM_ID" > "$SCRATCH/run.log" 2>&1
+    mkdir -p "$SCRATCH/home"
+    HOME="$SCRATCH/home" QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/$PROGRAM_ID" > "$SCRATCH/run.log" 2>&1
     rc=$?
     [ "$rc" -eq 124 ] || { cat "$SCRATCH/run.log"; fail "$PROGRAM_ID ended by itself with exit code $rc"; }
 fi

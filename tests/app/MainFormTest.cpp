@@ -325,6 +325,7 @@ private slots:
         }
         // Nothing was chosen, so nothing changed.
         QCOMPARE(MainForm->windowTitle(), kCaption + " - handlers");
+        QVERIFY(FirstPanel() != "Done");
         QCOMPARE(Content(MainForm->Doc.WorkStream), SmallPark().Encoded());
     }
 
@@ -409,7 +410,7 @@ private slots:
         QString offered;
         auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
             offered = d->selectedFiles().value(0);
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(target);
+            test::EnterFileName(d, target);
             static_cast<QDialog*>(d)->accept();
         });
         MainForm->SaveItemClick();
@@ -459,6 +460,36 @@ private slots:
         QCOMPARE(MainForm->Doc.CurrentFileName, first);
     }
 
+    void savingOverAFileAsksFirst() {
+        const QString source = Path("Mine.SV4");
+        const QString other = Path("Precious.SV4");
+        WriteGame(source, SmallPark().Encoded());
+        WriteGame(other, {9, 9, 9});
+        MainForm->OpenDroppedFile(source);
+
+        // Declined: back in the dialog, which is then cancelled.
+        QString question;
+        bool backInDialog = false;
+        auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>([&, d](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::No)->click();
+                QTimer::singleShot(50, d, [&, d] {
+                    backInDialog = d->isVisible();
+                    d->reject();
+                });
+            });
+            test::EnterFileName(d, other);
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*answered);
+        QVERIFY2(question.contains("already exists"), qPrintable(question));
+        QVERIFY(backInDialog);
+        QCOMPARE(*test::ReadFile(other.toStdString()), (std::vector<uint8_t>{9, 9, 9}));
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Mine");
+    }
+
     void completionListClosesWithTheDialog() {
         // Left open, it would take the next key pressed in the main window.
         const QString path = Path("Typed.SV4");
@@ -467,6 +498,7 @@ private slots:
         auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
             auto* name = d->findChild<QLineEdit*>("fileNameEdit");
             d->setDirectory(Q(dir_.Path().string()));
+            QVERIFY(QTest::qWaitForWindowActive(d));
             name->setFocus();
             popup = name->completer()->popup();
             QTest::keyClicks(name, "Typ");

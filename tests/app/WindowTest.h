@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -45,10 +46,20 @@ inline void CancelPendingAnswers() {
         delete timer;
 }
 
+// Puts path into a file dialog's name field as typing would: with the
+// keyboard focus there, so that the file selected in the list gives way.
+inline void EnterFileName(QFileDialog* d, const QString& path) {
+    QTest::qWaitForWindowActive(d);
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->setText(path);
+}
+
 // Types path into the next file dialog and presses its accept button.
 inline std::shared_ptr<bool> AnswerFileDialog(const QString& path) {
     return WhenShown<QFileDialog>([path](QFileDialog* d) {
-        d->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        EnterFileName(d, path);
         static_cast<QDialog*>(d)->accept();
     });
 }

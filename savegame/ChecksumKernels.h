@@ -53,8 +53,5 @@ inline uint32_t DataChecksumBytewise(uint32_t s, const uint8_t* p, size_t n) {
 uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 
-// FileChecksum over f[0..fn) and DataChecksum over d[0..dn), interleaved so
-// that the processor overlaps the two chains.
-void DualChecksum(uint32_t& fs, const uint8_t* f, size_t fn, uint32_t& ds, const uint8_t* d, size_t dn);
 
 } // namespace qmv::detail

@@ -5,9 +5,8 @@
 
 #include "platform/FileNames.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <immintrin.h>
-#define QMV_X86_KERNELS 1
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace qmv {
@@ -34,82 +33,60 @@ inline uint64_t NonZeroMask64(const uint8_t* p) {
 #endif
 }
 
-// State of the FileChecksum before byte m, from L_{m-1} .. L_{m-9}; l(k)
-// gives L_{m-1-k}.
-template <class LowByte>
-uint32_t FileStateFrom(LowByte l) {
-    uint32_t a = l(0) & 0xFFu;
-    for (int k = 0; k < 8; ++k)
-        a |= ((l(k + 1) >> 5) & 7u) << (8 + 3 * k);
-    return std::rotl(a, 3);
-}
-
-#if QMV_X86_KERNELS
-// Eight L per round in 16-bit lanes. L are kept without reducing mod 256:
+// The FileChecksum rounds, nine L at a time: L_i needs L_{i-9}, which the
+// same register held nine steps before, and c_{i-1}, c_{i-2}, which the
+// two steps before produced. L are kept without reducing them mod 256:
 // only their bits 5 to 7 are read back, and the low byte at the end.
-__attribute__((target("ssse3"))) uint32_t FileChecksumSsse3(uint32_t s, const uint8_t* p, size_t n) {
-    alignas(16) uint16_t lanes[16];
-    // The first 16 steps one by one, keeping their L.
-    for (int i = 0; i < 16; ++i) {
-        s = AddLowByte(s, p[i]);
-        lanes[i] = uint16_t(s & 0xFF);
-        s = std::rotl(s, 3);
-    }
-    __m128i older = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));    // L_{k-16} .. L_{k-9}
-    __m128i newer = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8)); // L_{k-8} .. L_{k-1}
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i m07 = _mm_set1_epi16(0x07), m38 = _mm_set1_epi16(0x38), mC0 = _mm_set1_epi16(0xC0);
-    // Bits 5 to 7 of L_{j-9}, L_{j-10} and L_{j-11}, placed where c_j,
-    // 8 c_{j-1} and 64 c_{j-2} (mod 256) take them: disjoint bits 0-2, 3-5, 6-7.
-    auto a9 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 5), m07); };
-    auto a10 = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 2), m38); };
-    auto a11 = [&](__m128i v) { return _mm_and_si128(_mm_slli_epi16(v, 1), mC0); };
-    __m128i o9 = a9(older), o10 = a10(older), o11 = a11(older);
-    size_t k = 16;
-    for (; k + 8 <= n; k += 8) {
-        const __m128i b0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero);
-        const __m128i b1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k - 1)), zero);
-        const __m128i b2 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k - 2)), zero);
-        const __m128i bytes = _mm_add_epi16(b0, _mm_add_epi16(_mm_slli_epi16(b1, 3), _mm_slli_epi16(b2, 6)));
-        const __m128i n9 = a9(newer), n10 = a10(newer), n11 = a11(newer);
-        const __m128i fed = _mm_or_si128(_mm_alignr_epi8(n9, o9, 14),
-                                         _mm_or_si128(_mm_alignr_epi8(n10, o10, 12), _mm_alignr_epi8(n11, o11, 10)));
-        const __m128i l = _mm_add_epi16(bytes, fed);
-        o9 = n9;
-        o10 = n10;
-        o11 = n11;
-        newer = l;
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), newer);
-    // o9 holds bits 5-7 of the group before, enough for the state.
-    alignas(16) uint16_t before[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(before), o9);
-    s = FileStateFrom([&](int back) -> uint32_t {
-        return back < 8 ? lanes[15 - back] : uint32_t(before[15 - back]) << 5;
-    });
-    return FileChecksumBytewise(s, p + k, n - k);
-}
+class FileRounds {
+public:
+    static constexpr size_t kLead = 18; // bytes taken one by one first
 
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
-// The portable form of the same rounds, one L at a time.
-uint32_t FileChecksumUnrolled(uint32_t s, const uint8_t* p, size_t n) {
-    uint8_t l[16]; // L_{i-16} .. L_{i-1}, ring indexed by i mod 16
-    for (size_t i = 0; i < 16; ++i) {
-        s = AddLowByte(s, p[i]);
-        l[i] = uint8_t(s);
-        s = std::rotl(s, 3);
+    // Takes the first kLead bytes at p one by one.
+    FileRounds(uint32_t s, const uint8_t* p) {
+        uint32_t l[kLead];
+        for (size_t i = 0; i < kLead; ++i) {
+            s = AddLowByte(s, p[i]);
+            l[i] = s & 0xFFu;
+            s = std::rotl(s, 3);
+        }
+        r0 = l[9], r1 = l[10], r2 = l[11], r3 = l[12], r4 = l[13], r5 = l[14], r6 = l[15], r7 = l[16], r8 = l[17];
+        ca = p[16] + ((l[7] >> 5) & 7u);
+        cb = p[17] + ((l[8] >> 5) & 7u);
     }
-    auto c = [&](size_t i) { return uint32_t(p[i]) + (uint32_t(l[(i - 9) & 15]) >> 5); };
-    size_t i = 16;
-    for (; i < n; ++i)
-        l[i & 15] = uint8_t(c(i) + 8 * c(i - 1) + 64 * c(i - 2));
-    return FileStateFrom([&](int back) -> uint32_t { return l[(i - 1 - size_t(back)) & 15]; });
-}
+
+    // The nine bytes at p.
+    void Nine(const uint8_t* p) {
+        uint32_t cc;
+        Step(r0, ca, cb, cc, p[0]);
+        Step(r1, cb, cc, ca, p[1]);
+        Step(r2, cc, ca, cb, p[2]);
+        Step(r3, ca, cb, cc, p[3]);
+        Step(r4, cb, cc, ca, p[4]);
+        Step(r5, cc, ca, cb, p[5]);
+        Step(r6, ca, cb, cc, p[6]);
+        Step(r7, cb, cc, ca, p[7]);
+        Step(r8, cc, ca, cb, p[8]);
+    }
+
+    // The sum after the bytes taken so far.
+    uint32_t Sum() const {
+        const uint32_t back[9] = {r8, r7, r6, r5, r4, r3, r2, r1, r0}; // L_{m-1} .. L_{m-9}
+        uint32_t a = back[0] & 0xFFu;
+        for (int k = 0; k < 8; ++k)
+            a |= ((back[k + 1] >> 5) & 7u) << (8 + 3 * k);
+        return std::rotl(a, 3);
+    }
+
+private:
+    // r holds L_{i-9} and receives L_i; c2, c1 are c_{i-2}, c_{i-1}.
+    static void Step(uint32_t& r, uint32_t c2, uint32_t c1, uint32_t& c0, uint8_t b) {
+        c0 = b + ((r >> 5) & 7u);
+        r = c0 + 8 * (c1 + 8 * c2);
+    }
+
+    uint32_t r0, r1, r2, r3, r4, r5, r6, r7, r8; // L of the last nine bytes, oldest first
+    uint32_t ca, cb;                             // c of the last two bytes, older first
+};
 
 // 13 x 64 is a multiple of 32: 64 zero bytes leave the sum as it was.
 static_assert((13 * 64) % 32 == 0);
@@ -132,11 +109,11 @@ inline uint32_t DataGroup(uint32_t s, const uint8_t* p, uint64_t mask) {
 uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     if (n < 64)
         return FileChecksumBytewise(s, p, n);
-#if QMV_X86_KERNELS
-    if (HasSsse3())
-        return FileChecksumSsse3(s, p, n);
-#endif
-    return FileChecksumUnrolled(s, p, n);
+    FileRounds rounds(s, p);
+    size_t i = FileRounds::kLead;
+    for (; i + 9 <= n; i += 9)
+        rounds.Nine(p + i);
+    return FileChecksumBytewise(rounds.Sum(), p + i, n - i);
 }
 
 uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
@@ -147,11 +124,6 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
             s = DataGroup(s, p + i, mask);
     }
     return DataChecksumBytewise(s, p + i, n - i);
-}
-
-void DualChecksum(uint32_t& fs, const uint8_t* f, size_t fn, uint32_t& ds, const uint8_t* d, size_t dn) {
-    fs = FileChecksumKernel(fs, f, fn);
-    ds = DataChecksumKernel(ds, d, dn);
 }
 
 } // namespace detail

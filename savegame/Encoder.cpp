@@ -1,8 +1,14 @@
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "savegame/ChecksumKernels.h"
 #include "savegame/SaveGame.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qmv {
 
@@ -58,6 +64,72 @@ inline size_t FirstRepeat(const uint8_t* p, size_t limit) {
     return j;
 }
 
+// Bit maps of a stretch of the data for the fast block coder. With
+// E_i = (x_i == x_{i+1}), the blocks that the coder writes start exactly at
+// the positions B_i = !E_{i-1} && (E_i || E_{i-2}): where a run begins, and
+// right after the last byte of a run. Only the 125-byte limits add starts
+// of their own; the coder takes those blocks one by one and then goes on
+// from the map.
+class BlockMap {
+public:
+    static constexpr size_t kStretch = 16384;
+    // Bits looked at past the stretch: a block that starts in it ends at
+    // most 125 bytes later.
+    static constexpr size_t kAhead = 192;
+    static constexpr size_t kWords = (kStretch + kAhead) / 64;
+    // Bytes read from the start of the stretch on.
+    static constexpr size_t kReach = kStretch + kAhead + 1;
+
+    // The maps of the stretch from start; the data must hold kReach bytes
+    // from start on, and 64 bytes in front of it unless start is 0.
+    void Make(const uint8_t* data, size_t start) {
+        before_ = start == 0 ? 0 : EqualNext(data + start - 64);
+        uint64_t prev = before_;
+        for (size_t w = 0; w < kWords; ++w) {
+            const uint64_t e = EqualNext(data + start + 64 * w);
+            equal_[w] = e;
+            starts_[w] = ~(e << 1 | prev >> 63) & (e | e << 2 | prev >> 62);
+            prev = e;
+        }
+        // Past the look-ahead every position counts as a start, so that a
+        // search always ends; such a block is longer than any limit.
+        starts_[kWords] = ~uint64_t(0);
+    }
+
+    // Bit i: E at position 64 w + i of the stretch.
+    uint64_t Equal(size_t w) const { return equal_[w]; }
+    uint64_t Starts(size_t w) const { return starts_[w]; }
+    // E at a position of the stretch, or just in front of it.
+    bool EqualAt(ptrdiff_t r) const {
+        if (r < 0)
+            return (before_ >> (64 + r)) & 1;
+        return (equal_[size_t(r) >> 6] >> (size_t(r) & 63)) & 1;
+    }
+
+private:
+    // Bit k set when x[k] == x[k + 1], for the 64 positions from x.
+    static uint64_t EqualNext(const uint8_t* x) {
+#if defined(__SSE2__)
+        uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * k + 1));
+            m |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << (16 * k);
+        }
+        return m;
+#else
+        uint64_t m = 0;
+        for (int k = 0; k < 64; ++k)
+            m |= uint64_t(x[k] == x[k + 1]) << k;
+        return m;
+#endif
+    }
+
+    uint64_t before_ = 0;
+    uint64_t equal_[kWords];
+    uint64_t starts_[kWords + 1];
+};
+
 // The block coder. Between blocks it is always idle with nothing pending,
 // so it works block by block: the byte-wise state machine (idle, run,
 // literal) writes exactly the blocks that this makes, at the same limits.
@@ -68,31 +140,194 @@ struct BlockCoder {
     size_t pos = 0;
     size_t nextProgress = kBytesPerProgressStep;
 
+    void Progressed() {
+        if (pos >= nextProgress) {
+            Progress = static_cast<float>(static_cast<double>(nextProgress) / static_cast<double>(size));
+            RedrawProgress();
+            nextProgress += kBytesPerProgressStep;
+        }
+    }
+
+    // One block from the data itself.
+    void Block() {
+        const uint8_t* p = in + pos;
+        const size_t limit = size - pos < kMaxBlock ? size - pos : kMaxBlock;
+        const size_t run = RunLength(p, limit);
+        size_t taken;
+        if (run >= 2) {
+            out = WriteBlock(out, CoderState::Run, p, static_cast<int>(run));
+            taken = run;
+        } else {
+            // A literal ends at 125 bytes, at the end of the data, or in
+            // front of the byte that begins a repeat: that byte is given
+            // up to the run it starts with its twin.
+            const size_t j = FirstRepeat(p, limit);
+            taken = j == limit ? limit : j - 1;
+            out = WriteBlock(out, CoderState::Literal, p, static_cast<int>(taken));
+        }
+        pos += taken;
+        Progressed();
+    }
+
     // Codes blocks while the next one starts before stop.
     void Run(size_t stop) {
-        while (pos < stop) {
-            const uint8_t* p = in + pos;
-            const size_t limit = size - pos < kMaxBlock ? size - pos : kMaxBlock;
-            const size_t run = RunLength(p, limit);
-            size_t taken;
-            if (run >= 2) {
-                out = WriteBlock(out, CoderState::Run, p, static_cast<int>(run));
-                taken = run;
-            } else {
-                // A literal ends at 125 bytes, at the end of the data, or in
-                // front of the byte that begins a repeat: that byte is given
-                // up to the run it starts with its twin.
-                const size_t j = FirstRepeat(p, limit);
-                taken = j == limit ? limit : j - 1;
-                out = WriteBlock(out, CoderState::Literal, p, static_cast<int>(taken));
-            }
-            pos += taken;
-            if (pos >= nextProgress) {
-                Progress = static_cast<float>(static_cast<double>(nextProgress) / static_cast<double>(size));
-                RedrawProgress();
-                nextProgress += kBytesPerProgressStep;
-            }
+        while (pos < stop)
+            Block();
+    }
+
+    // The same blocks as Run, from the block maps, for as long as the maps
+    // can be made from the bytes in front of dataEnd; returns with pos at a
+    // block start. room(n) must make room for the blocks of the next n
+    // bytes: twice n, and 16 more for the pieces.
+    template <class Room>
+    void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, Room&& room) {
+        while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
+            const size_t start = pos;
+            map.Make(in, start);
+            const size_t end = std::min(stop, start + BlockMap::kStretch);
+            room(end - start + kMaxBlock);
+            CodeStretch(start, end, map);
         }
+    }
+
+private:
+    void CodeStretch(size_t start, size_t end, const BlockMap& map) {
+        // Locals: the coder's members would be reloaded after every byte
+        // stored through out, which may alias them.
+        size_t p = pos;
+        uint8_t* o = out;
+        size_t progressAt = nextProgress;
+        size_t w = 0;
+        uint64_t cur = 0;
+        bool run = false;
+        // After a block of the data's own coding: moves the search to the
+        // starts after p and reads the kind of the block at p. A literal
+        // right after a run cut at 125 bytes does not start where the map
+        // says, so it is coded from the data as well.
+        auto fromData = [&] {
+            do {
+                pos = p, out = o, nextProgress = progressAt;
+                Block();
+                p = pos, o = out, progressAt = nextProgress;
+            } while (p < end && !map.EqualAt(ptrdiff_t(p - start)) && map.EqualAt(ptrdiff_t(p - start) - 1));
+            const size_t r = p - start + 1;
+            w = r >> 6;
+            cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
+            run = map.EqualAt(ptrdiff_t(p - start));
+        };
+        {
+            const size_t r = p - start + 1;
+            w = r >> 6;
+            cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
+            run = map.EqualAt(ptrdiff_t(p - start));
+            if (!run && map.EqualAt(ptrdiff_t(p - start) - 1))
+                fromData();
+        }
+        auto progressed = [&] {
+            if (p >= progressAt) {
+                Progress = static_cast<float>(static_cast<double>(progressAt) / static_cast<double>(size));
+                RedrawProgress();
+                progressAt += kBytesPerProgressStep;
+            }
+        };
+        while (p < end) {
+            while (cur == 0)
+                cur = map.Starts(++w);
+            const bool beyond = w == BlockMap::kWords;
+            const size_t next = beyond ? start + 64 * BlockMap::kWords : start + (w << 6) + size_t(std::countr_zero(cur));
+            const uint8_t* x = in + p;
+            // Most blocks: a literal of up to 16 bytes or a run of up to
+            // 125, written alike without a branch on their kind, since the
+            // kinds follow each other without a pattern to predict.
+            if (next - p <= (run ? kMaxBlock : 16) && !beyond) {
+                const size_t len = next - p;
+                const uint64_t low = cur & (0 - cur);
+                cur ^= low;
+                o[0] = static_cast<uint8_t>(run ? 1 - int(len) : int(len) - 1);
+                std::memcpy(o + 1, x, 16);
+                o += run ? 2 : len + 1;
+                p = next;
+                run = (map.Equal(w) & low) != 0;
+                progressed();
+                continue;
+            }
+            if (beyond) {
+                // The block goes on past the map: whole blocks of 125 are
+                // sure while their bytes lie inside it, which they do for
+                // every block that starts in the stretch.
+                static_assert(BlockMap::kAhead >= kMaxBlock);
+                while (p < end) {
+                    if (run) {
+                        o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
+                        o[1] = in[p];
+                        o += 2;
+                    } else {
+                        o[0] = static_cast<uint8_t>(kMaxBlock - 1);
+                        std::memcpy(o + 1, in + p, kMaxBlock);
+                        o += kMaxBlock + 1;
+                    }
+                    p += kMaxBlock;
+                    progressed();
+                }
+                break; // on from a new map
+            }
+            const uint64_t low = cur & (0 - cur);
+            cur ^= low;
+            if (run) {
+                // Runs of more than 125 go out 125 at a time, each block
+                // starting afresh.
+                while (next - p > kMaxBlock && p < end) {
+                    o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
+                    o[1] = *x;
+                    o += 2;
+                    p += kMaxBlock;
+                    progressed();
+                }
+                if (p >= end)
+                    break;
+                if (next - p == 1) {
+                    // The last byte of the run starts a literal of its own.
+                    fromData();
+                    continue;
+                }
+                o[0] = static_cast<uint8_t>(1 - int(next - p));
+                o[1] = *x;
+                o += 2;
+            } else {
+                // A literal of 124 or more goes out as 125 bytes: the
+                // limit comes before the repeat is seen, so the 125th byte
+                // stays in the literal even where it begins a run.
+                while (next + 1 - p >= kMaxBlock && p < end) {
+                    o[0] = static_cast<uint8_t>(kMaxBlock - 1);
+                    std::memcpy(o + 1, in + p, kMaxBlock);
+                    o += kMaxBlock + 1;
+                    p += kMaxBlock;
+                    progressed();
+                }
+                if (p > next) {
+                    // It took the first byte of the run that follows.
+                    if (p >= end)
+                        break;
+                    run = map.EqualAt(ptrdiff_t(p - start));
+                    if (!run)
+                        fromData();
+                    continue;
+                }
+                if (p >= end && p < next)
+                    break;
+                if (p < next) {
+                    const size_t len = next - p;
+                    o[0] = static_cast<uint8_t>(len - 1);
+                    for (size_t k = 0; k < len; k += 16)
+                        std::memcpy(o + 1 + k, in + p + k, 16);
+                    o += len + 1;
+                }
+            }
+            p = next;
+            run = (map.Equal(w) & low) != 0;
+            progressed();
+        }
+        pos = p, out = o, nextProgress = progressAt;
     }
 };
 
@@ -111,6 +346,10 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 
 size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out) {
     BlockCoder coder{data, size, out};
+    BlockMap map;
+    // The caller's MaxCodedBodySize(size) holds the pieces: the maps stop
+    // well before the end, and the blocks after them overwrite the pieces.
+    coder.RunMapped(size, size, map, [](size_t) {});
     coder.Run(size);
     return static_cast<size_t>(coder.out - out);
 }
@@ -122,45 +361,60 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
     // Data shorter than 4 bytes has no inner value; it takes the addend of a
     // zero inner value.
     uint32_t inner = hasInner ? ReadLE32(data + size - 4) : 0;
-
+    bool refreshed = inner == 0;
     auto refreshInner = [&](uint32_t checksum) {
         WriteLE32(data + size - 4, checksum);
         inner = checksum;
+        refreshed = true;
     };
 
-    // The coded body is at most 4/3 of the data (a literal of one byte is
-    // always followed by a run of two or more), plus the trailer.
+    // The body is rarely longer than the data, though it may reach 4/3 of
+    // it (a literal of one byte followed by a run of two, over and over):
+    // start with the size of the data and grow only when the blocks need it.
     MemoryStream ScratchStream;
+    BlockCoder coder{data, size, nullptr};
+    BlockMap map;
+    auto room = [&](size_t bytes) {
+        uint8_t* base = ScratchStream.Data();
+        const size_t used = static_cast<size_t>(coder.out - base);
+        const size_t needed = used + 2 * bytes + 32;
+        if (needed <= ScratchStream.Capacity())
+            return;
+        const size_t most = MaxCodedBodySize(size) + 32;
+        ScratchStream.Reserve(std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
+        coder.out = ScratchStream.Data() + used;
+    };
+    uint32_t fileSum = 0;
+    size_t prefix = 0;
     try {
-        ScratchStream.Reserve(MaxCodedBodySize(size));
-    } catch (const OutOfMemoryError&) {
-        // The inner value is refreshed before the output grows.
-        if (inner != 0)
+        constexpr size_t kHeadroom = 64 * 1024;
+        ScratchStream.Reserve(std::min(MaxCodedBodySize(size) + 32, size + kHeadroom));
+        coder.out = ScratchStream.Data();
+        if (!refreshed) {
+            // The blocks in front of the inner value do not depend on it:
+            // code them first, then refresh it and code the rest.
+            constexpr size_t kLookAhead = kMaxBlock + 1;
+            const size_t safe = size >= 4 + kLookAhead ? size - 4 - kLookAhead + 1 : 0;
+            coder.RunMapped(safe, size - 4, map, room);
+            room(safe - std::min(safe, coder.pos));
+            coder.Run(safe);
+            prefix = static_cast<size_t>(coder.out - ScratchStream.Data());
+            fileSum = detail::FileChecksumKernel(0, ScratchStream.Data(), prefix);
+            refreshInner(detail::DataChecksumKernel(49, data, size - 4));
+        }
+        coder.RunMapped(size, size, map, room);
+        room(size - coder.pos);
+        coder.Run(size);
+    } catch (...) {
+        // The inner value is refreshed before the blocks are coded.
+        if (!refreshed)
             refreshInner(DataChecksumOf(data, size - 4));
         throw;
     }
 
     uint8_t* const body = ScratchStream.Data();
-    BlockCoder coder{data, size, body};
-    uint32_t fileSum = 0;
-    if (inner != 0) {
-        // The blocks in front of the inner value do not depend on it: code
-        // them first, then run the two checksums side by side.
-        constexpr size_t kLookAhead = kMaxBlock + 1;
-        const size_t safe = size >= 4 + kLookAhead ? size - 4 - kLookAhead + 1 : 0;
-        coder.Run(safe);
-        const size_t prefix = static_cast<size_t>(coder.out - body);
-        uint32_t dataSum = 49;
-        detail::DualChecksum(fileSum, body, prefix, dataSum, data, size - 4);
-        refreshInner(dataSum);
-        coder.Run(size);
-        fileSum = detail::FileChecksumKernel(fileSum, body + prefix, static_cast<size_t>(coder.out - body) - prefix);
-    } else {
-        coder.Run(size);
-        fileSum = FileChecksumOf(body, static_cast<size_t>(coder.out - body));
-    }
-
     uint8_t* end = coder.out;
+    fileSum = detail::FileChecksumKernel(fileSum, body + prefix, static_cast<size_t>(end - body) - prefix);
     WriteLE32(end, fileSum + TrailerAddend(CurrentFileName, inner));
     ScratchStream.Resize(static_cast<size_t>(end + 4 - body));
     ScratchStream.ShrinkToFit();

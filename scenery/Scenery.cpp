@@ -6,11 +6,14 @@ namespace {
 
 // One walk: counts every conversion that the options switch on and, when
 // apply is set, makes it. The element's copy is taken before any change,
-// so the tests see the bytes as the element held them.
+// so the tests see the bytes as the element held them. The walk visits the
+// elements from the map's start to its end one after another, so once the
+// end is known a plain pass over them does the same without following the
+// tiles.
 template <bool Apply>
-void Convert(uint8_t* data, size_t size, const SceneryOptions& o, SceneryReport& r) {
-    WalkMap(data, size, [&](int, const uint8_t* element) {
-        uint8_t* e = const_cast<uint8_t*>(element);
+void Convert(uint8_t* data, const SceneryOptions& o, SceneryReport& r) {
+    for (size_t pos = kMapStart; pos < r.MapEnd; pos += kElementSize) {
+        uint8_t* e = data + pos;
         const uint8_t kind = ElementKind(e);
         if (kind == kKindPath) {
             if (o.MakeRoads && RoadApplies(e)) {
@@ -34,12 +37,21 @@ void Convert(uint8_t* data, size_t size, const SceneryOptions& o, SceneryReport&
                     e[4] = 1;
             }
         }
-    });
+    }
 }
 
+// Where the 16,384th tile ends, as WalkMap finds it, counting end-of-tile
+// marks element by element: the only branch left is the loop's own.
 SceneryReport Measure(const uint8_t* data, size_t size) {
     SceneryReport r;
-    r.MapEnd = WalkMap(data, size, [](int, const uint8_t*) {});
+    int tiles = 0;
+    for (size_t pos = kMapStart; size >= kElementSize && pos <= size - kElementSize; pos += kElementSize) {
+        tiles += IsLastOfTile(data + pos) ? 1 : 0;
+        if (tiles == kMapTiles) {
+            r.MapEnd = pos + kElementSize;
+            break;
+        }
+    }
     r.MapComplete = r.MapEnd != 0;
     return r;
 }
@@ -49,7 +61,7 @@ SceneryReport Measure(const uint8_t* data, size_t size) {
 SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options) {
     SceneryReport r = Measure(data, size);
     if (r.MapComplete)
-        Convert<false>(const_cast<uint8_t*>(data), size, options, r);
+        Convert<false>(const_cast<uint8_t*>(data), options, r);
     return r;
 }
 
@@ -60,7 +72,7 @@ SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& opt
     // that is not a whole map comes back unchanged.
     SceneryReport r = Measure(data, size);
     if (r.MapComplete)
-        Convert<true>(data, size, options, r);
+        Convert<true>(data, options, r);
     WorkStream.SetPosition(static_cast<int64_t>(r.MapComplete ? r.MapEnd : size));
     return r;
 }

@@ -70,6 +70,50 @@ TEST(Checksums, LongInputsAgreeWithTheByteWiseDefinition) {
     }
 }
 
+// The kernels take the sums in groups (nine bytes of FileChecksum at a
+// time, 64 bytes of DataChecksum with the zero bytes skipped) and the rest
+// one by one; every length around a group edge and every mix of zero and
+// non-zero bytes must give the byte-wise sums.
+TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
+    struct Shape {
+        const char* name;
+        uint8_t (*byte)(size_t i, uint32_t noise);
+    };
+    const Shape shapes[] = {
+        {"noise", [](size_t, uint32_t x) { return uint8_t(x >> 16); }},
+        {"all zero", [](size_t, uint32_t) { return uint8_t(0); }},
+        {"all 0xFF", [](size_t, uint32_t) { return uint8_t(0xFF); }},
+        {"mostly zero", [](size_t, uint32_t x) { return uint8_t((x >> 8) % 7 == 0 ? x >> 16 : 0); }},
+        {"zero but the edges of each 64", [](size_t i, uint32_t x) { return uint8_t(i % 64 == 0 || i % 64 == 63 ? x >> 16 | 1 : 0); }},
+        {"one zero in 64", [](size_t i, uint32_t x) { return uint8_t(i % 64 == 17 ? 0 : x >> 16 | 1); }},
+        {"carries", [](size_t i, uint32_t) { return uint8_t(0xF0 + i % 16); }},
+    };
+    for (const auto& shape : shapes) {
+        test::Bytes data(700);
+        uint32_t x = 2024;
+        for (size_t i = 0; i < data.size(); ++i) {
+            x = x * 1103515245u + 12345u;
+            data[i] = shape.byte(i, x);
+        }
+        for (size_t n = 0; n <= data.size(); n += n < 160 ? 1 : 37) {
+            const test::Bytes part(data.begin(), data.begin() + static_cast<long>(n));
+            ASSERT_EQ(FileChecksumOf(part.data(), n), reference::FileChecksum(part)) << shape.name << " " << n;
+            test::Bytes withInner = part;
+            withInner.insert(withInner.end(), {1, 2, 3, 4});
+            ASSERT_EQ(DataChecksumOf(part.data(), n), reference::DataChecksum(withInner)) << shape.name << " " << n;
+        }
+        // A sum continued from another gives the sum of the whole.
+        for (size_t cut : {size_t(0), size_t(1), size_t(17), size_t(64), size_t(100), size_t(699)}) {
+            EXPECT_EQ(FileChecksumOf(data.data() + cut, data.size() - cut, FileChecksumOf(data.data(), cut)),
+                      FileChecksumOf(data.data(), data.size()))
+                << shape.name << " cut " << cut;
+            EXPECT_EQ(DataChecksumOf(data.data() + cut, data.size() - cut, DataChecksumOf(data.data(), cut)),
+                      DataChecksumOf(data.data(), data.size()))
+                << shape.name << " cut " << cut;
+        }
+    }
+}
+
 TEST(Checksums, TrailerAddendFollowsTheExtension) {
     struct Case {
         const char* name;

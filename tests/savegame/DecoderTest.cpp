@@ -70,6 +70,30 @@ TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
     }
 }
 
+// Away from the end the decoder copies in 16-byte pieces that may run past
+// a block; the last blocks go byte by byte. Every kind of block, at every
+// distance from the end, must decode as the byte-wise decoder does.
+TEST(Decoder, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
+    const uint8_t controls[] = {0x00, 0x01, 0x0E, 0x0F, 0x10, 0x11, 0x1F, 0x20, 0x7E, 0x7F,
+                                0x80, 0x81, 0xEF, 0xF0, 0xF1, 0xFE, 0xFF};
+    for (uint8_t c : controls) {
+        for (size_t after = 0; after < 170; ++after) {
+            // Runs of two in front, the block, and bytes after it that
+            // decode as further blocks or serve as the trailer.
+            Bytes in;
+            for (int i = 0; i < 80; ++i)
+                in.insert(in.end(), {0xFF, static_cast<uint8_t>(i)});
+            in.push_back(c);
+            const size_t own = c < 0x80 ? size_t(c) + 1 : 1;
+            for (size_t i = 0; i < own; ++i)
+                in.push_back(static_cast<uint8_t>(0xA0 + i));
+            for (size_t i = 0; i < after; ++i)
+                in.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0x02 : i));
+            ASSERT_EQ(Decode(in), reference::Decode(in)) << "control " << int(c) << ", " << after << " bytes after";
+        }
+    }
+}
+
 TEST(Decoder, ProgressAfterEvery1001Blocks) {
     auto blocks = [](size_t count) {
         Bytes in;

@@ -50,6 +50,83 @@ TEST(RoundTrip, FastCodecAgreesWithTheByteWiseOneOnRandomData) {
     }
 }
 
+// Long data, so that the encoder codes most of it from its maps of equal
+// neighbours: pieces that sit on the 125-byte limits (runs of 124 to 127
+// and 249 to 251, literals of 123 to 126 before a run, a literal of 124
+// followed by a pair, a run of 126 followed by a literal), stretches longer
+// than a map, and all of it at random places relative to the maps' edges
+// and to the inner value.
+Bytes LongData(std::mt19937& rng) {
+    Bytes data;
+    const size_t size = 4000 + rng() % 70000;
+    while (data.size() < size) {
+        const auto value = static_cast<uint8_t>(rng() % 3);
+        switch (rng() % 10) {
+        case 0: data.insert(data.end(), 124 + rng() % 4, value); break;
+        case 1: data.insert(data.end(), 249 + rng() % 3, value); break;
+        case 2: {
+            const size_t n = 123 + rng() % 4;
+            for (size_t i = 0; i < n; ++i)
+                data.push_back(static_cast<uint8_t>(7 * i + 1));
+            data.insert(data.end(), 2 + rng() % 3, 0xC8);
+            break;
+        }
+        case 3: {
+            for (uint8_t i = 1; i <= 124; ++i)
+                data.push_back(i);
+            data.push_back(124);
+            break;
+        }
+        case 4: {
+            data.insert(data.end(), 126, value);
+            for (int i = 0; i < 5; ++i)
+                data.push_back(static_cast<uint8_t>(10 + i));
+            break;
+        }
+        case 5: data.insert(data.end(), 1000 + rng() % 20000, 0); break;
+        case 6:
+            for (size_t n = 300 + rng() % 20000; n > 0; --n)
+                data.push_back(static_cast<uint8_t>(rng()));
+            break;
+        case 7:
+            for (size_t n = rng() % 40; n > 0; --n)
+                data.push_back(static_cast<uint8_t>(rng() % 2));
+            break;
+        default: data.insert(data.end(), 1 + rng() % 20, value); break;
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+TEST(RoundTrip, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
+    std::mt19937 rng(7125);
+    for (int round = 0; round < 150; ++round) {
+        Bytes data = LongData(rng);
+        if (round % 3 == 0)
+            std::fill(data.end() - 4, data.end(), 0);
+        // A run up to the inner value, which the refresh may lengthen.
+        if (round % 5 == 1)
+            std::fill(data.end() - 4 - 140, data.end() - 4, data[data.size() - 4]);
+        const std::string name = round % 4 == 0 ? "park.TD4" : "park.SV4";
+
+        Bytes refreshed = data;
+        reference::ProgressLog log;
+        const Bytes expected = reference::Encode(refreshed, name, &log);
+        std::vector<float> seen;
+        SetRedrawProgressPainter([&] { seen.push_back(Progress); });
+        const Bytes coded = testkit::EncodeBytes(data, name);
+        SetRedrawProgressPainter({});
+        ASSERT_EQ(coded, expected) << "round " << round << ", " << data.size() << " bytes";
+        ASSERT_EQ(seen, log.values) << "round " << round;
+
+        Bytes body(MaxCodedBodySize(data.size()));
+        body.resize(EncodeBlocks(refreshed.data(), refreshed.size(), body.data()));
+        ASSERT_EQ(body, Bytes(expected.begin(), expected.end() - 4)) << "round " << round;
+        ASSERT_EQ(testkit::DecodeBytes(coded), refreshed) << "round " << round;
+    }
+}
+
 TEST(RoundTrip, RealisticParkDecodesToItsRefreshedData) {
     const auto park = testkit::RealisticPark(600 * 1024, 7);
     Bytes data = park.Decoded();

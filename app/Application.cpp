@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "app/Pictures.h"
 #include "app/main.h"
@@ -9,6 +10,15 @@
 #include "dialogs/EditScenery.h"
 
 namespace qmv {
+
+void KeepNoSettings() {
+    // The toolkit's file dialogs would read and write their recent folders in
+    // the user's settings; this program keeps none. A folder under /dev/null
+    // can never exist, so nothing is read there and nothing can be written.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null/qmv-keeps-no-settings"));
+}
 
 void InitialiseApplication() {
     QCoreApplication::setApplicationName(kApplicationTitle);
@@ -38,6 +48,7 @@ void ShowErrorReport(const QString& message) {
 int RunProgram(int argc, char** argv) {
     // Qt takes its own options (-platform and the like); nothing else on the
     // command line is read.
+    KeepNoSettings();
     QApplication application(argc, argv);
     InitialiseApplication();
     CreateForms();

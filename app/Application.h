@@ -8,6 +8,11 @@ namespace qmv {
 
 inline const QString kApplicationTitle = QStringLiteral("QMV Save Game Modifier");
 
+// Points the toolkit's settings at a place that cannot exist, so that
+// nothing (the file dialogs' recent folders) is read or kept between runs.
+// Call before the application object is made.
+void KeepNoSettings();
+
 // Start-up before any window: the application title, the program's icon,
 // tool tips. Needs the application object.
 void InitialiseApplication();

@@ -104,7 +104,10 @@ private:
     QString FirstPanel() const { return MainForm->StatusBar->Panels[0].Text; }
 
 private slots:
-    void initTestCase() { InitialiseApplication(); }
+    void initTestCase() {
+        KeepNoSettings();
+        InitialiseApplication();
+    }
 
     void init() {
         CreateForms();

@@ -288,6 +288,15 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     ASSERT_EQ(decoded.size(), plain.size());
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end() - 4, expected.Data()));
     EXPECT_EQ(*qmv::test::ReadFile(source), park.Encoded());
+
+    // The program keeps no settings: its file dialogs left nothing behind.
+    std::vector<std::string> kept;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(home_ / ".config", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            kept.push_back(it->path().string());
+    EXPECT_TRUE(kept.empty()) << "settings written: " << kept.front();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -152,17 +153,28 @@ const Figure kFigures[] = {
 
 // Passes every run on to the console and keeps the time per iteration of
 // each repetition, so the table can be printed at the end.
+// The console shows one line per figure (the median when there are
+// repetitions).
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    explicit TableReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
+            if (run.error_occurred)
+                shown.push_back(run);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                shown.push_back(run);
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            // The name is "figure/size", possibly followed by flags.
-            const std::string name = run.run_name.function_name;
-            times_[name].push_back(run.GetAdjustedCPUTime() * Scale(run.time_unit));
+            if (run.repetitions <= 1)
+                shown.push_back(run);
+            // The name is "figure/size".
+            times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() * Scale(run.time_unit));
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     // The best of the repetitions: disturbances from other work on the
@@ -232,7 +244,7 @@ int main(int argc, char** argv) {
     // Build the parks before anything is timed.
     for (size_t size : kSizes)
         CachedPark(size);
-    TableReporter reporter;
+    TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int missed = reporter.PrintTable();
     benchmark::Shutdown();

@@ -72,7 +72,7 @@ inline size_t FirstRepeat(const uint8_t* p, size_t limit) {
 // from the map.
 class BlockMap {
 public:
-    static constexpr size_t kStretch = 16384;
+    static constexpr size_t kStretch = 4096;
     // Bits looked at past the stretch: a block that starts in it ends at
     // most 125 bytes later.
     static constexpr size_t kAhead = 192;

@@ -210,6 +210,26 @@ TEST(Scenery, IncompleteMapsChangeNothingAndEnd) {
     EXPECT_TRUE(ConvertScenery(s, kAll).MapComplete);
 }
 
+// The end of the map is found by counting end-of-tile marks in groups of
+// elements; wherever the last tile ends relative to a group, and wherever
+// the data is cut near it, the end must be the one the tile walk finds.
+TEST(Scenery, MapEndAgreesWithTheTileWalkWhereverItFalls) {
+    for (int extra = 0; extra < 70; ++extra) {
+        SavedGameBuilder park;
+        for (int e = 0; e < extra; ++e)
+            park.Tile(kMapTiles - 1 - e % 3).push_back(PathElement(0x10, 0x09, 0x30));
+        const Bytes full = park.Decoded();
+        const size_t walked = WalkMap(full.data(), full.size(), [](int, const uint8_t*) {});
+        ASSERT_NE(walked, 0u);
+        for (size_t cut : {full.size(), walked, walked - 1, walked - 8, walked - 9}) {
+            const Bytes data(full.begin(), full.begin() + static_cast<long>(cut));
+            const SceneryReport r = SurveyScenery(data.data(), data.size(), kAll);
+            EXPECT_EQ(r.MapComplete, cut >= walked) << extra << " extra elements, cut at " << cut;
+            EXPECT_EQ(r.MapEnd, cut >= walked ? walked : 0) << extra << " extra elements, cut at " << cut;
+        }
+    }
+}
+
 TEST(Scenery, MapThatNeverEndsATileIsIncomplete) {
     // No element ever ends its tile: the walk must stop at the end of data.
     Bytes data(16 + 8 * 40000, 0);

@@ -194,6 +194,8 @@ private:
     void CodeStretch(size_t start, size_t end, const BlockMap& map) {
         // Locals: the coder's members would be reloaded after every byte
         // stored through out, which may alias them.
+        const uint8_t* const in = this->in;
+        const size_t size = this->size;
         size_t p = pos;
         uint8_t* o = out;
         size_t progressAt = nextProgress;

@@ -120,7 +120,11 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const uint64_t mask = NonZeroMask64(p + i);
-        if (mask != 0)
+        // Skipping a zero byte costs more than stepping over it does, so a
+        // group with few zeros is taken byte by byte.
+        if (std::popcount(mask) > 44)
+            s = DataChecksumBytewise(s, p + i, 64);
+        else if (mask != 0)
             s = DataGroup(s, p + i, mask);
     }
     return DataChecksumBytewise(s, p + i, n - i);

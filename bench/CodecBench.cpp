@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/Park.h"
@@ -181,8 +181,7 @@ public:
     // machine only ever add time.
     double Best(const std::string& name) const {
         auto it = times_.find(name);
-        return it == times_.end() || it->second.empty() ? 0.0
-                                                         : *std::min_element(it->second.begin(), it->second.end());
+        return it == times_.end() || it->second.empty() ? 0.0 : *std::min_element(it->second.begin(), it->second.end());
     }
 
     int PrintTable() const {
@@ -220,10 +219,14 @@ public:
 private:
     static double Scale(benchmark::TimeUnit unit) {
         switch (unit) {
-        case benchmark::kNanosecond: return 1e-9;
-        case benchmark::kMicrosecond: return 1e-6;
-        case benchmark::kMillisecond: return 1e-3;
-        default: return 1.0;
+        case benchmark::kNanosecond:
+            return 1e-9;
+        case benchmark::kMicrosecond:
+            return 1e-6;
+        case benchmark::kMillisecond:
+            return 1e-3;
+        default:
+            return 1.0;
         }
     }
     std::map<std::string, std::vector<double>> times_;

@@ -5,15 +5,15 @@
 // is the sum after the n bytes at p.
 //
 // Both checksums are serial chains of one byte addition and one rotation,
-// so the byte-by-byte loop is bound by their latency. The kernels reorganise
-// the chains without changing a result:
+// so the byte-by-byte loop waits two cycles for every byte. The kernels
+// reorganise the chains without changing a result:
 //
 // - FileChecksum. With L_i the low byte just after byte i was added, one
 //   step is L_i = 8 L_{i-1} + (L_{i-9} >> 5) + b_i (mod 256), the rotation
 //   feeding three high bits back nine steps later. As 8^3 = 0 mod 256 this
 //   unrolls to L_i = c_i + 8 c_{i-1} + 64 c_{i-2} with
-//   c_i = b_i + (L_{i-9} >> 5): eight consecutive L need only values from
-//   two or more places back, so they are computed side by side.
+//   c_i = b_i + (L_{i-9} >> 5): nine consecutive L need nothing from each
+//   other but c, so the processor works on several at once.
 // - DataChecksum. A zero byte adds nothing: its step is the rotation alone,
 //   and the rotations between two non-zero bytes merge into one.
 
@@ -52,6 +52,5 @@ inline uint32_t DataChecksumBytewise(uint32_t s, const uint8_t* p, size_t n) {
 
 uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
-
 
 } // namespace qmv::detail

@@ -179,8 +179,7 @@ struct BlockCoder {
     // can be made from the bytes in front of dataEnd; returns with pos at a
     // block start. room(n) must make room for the blocks of the next n
     // bytes: twice n, and 16 more for the pieces.
-    template <class Room>
-    void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, Room&& room) {
+    template <class Room> void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, Room&& room) {
         while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
             const size_t start = pos;
             map.Make(in, start);
@@ -236,7 +235,8 @@ private:
             while (cur == 0)
                 cur = map.Starts(++w);
             const bool beyond = w == BlockMap::kWords;
-            const size_t next = beyond ? start + 64 * BlockMap::kWords : start + (w << 6) + size_t(std::countr_zero(cur));
+            const size_t next =
+                beyond ? start + 64 * BlockMap::kWords : start + (w << 6) + size_t(std::countr_zero(cur));
             const uint8_t* x = in + p;
             // Most blocks: a literal of up to 16 bytes or a run of up to
             // 125, written alike without a branch on their kind, since the
@@ -383,7 +383,8 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
         if (needed <= ScratchStream.Capacity())
             return;
         const size_t most = MaxCodedBodySize(size) + 32;
-        ScratchStream.Reserve(std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
+        ScratchStream.Reserve(
+            std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
         coder.out = ScratchStream.Data() + used;
     };
     uint32_t fileSum = 0;

@@ -10,8 +10,7 @@ namespace {
 // elements from the map's start to its end one after another, so once the
 // end is known a plain pass over them does the same without following the
 // tiles.
-template <bool Apply>
-void Convert(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
+template <bool Apply> void Convert(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
     // Locals: a store through the element could alias the options and the
     // counts, which would then be read again after every store.
     const SceneryOptions o = options;

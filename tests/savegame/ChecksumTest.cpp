@@ -84,7 +84,8 @@ TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
         {"all zero", [](size_t, uint32_t) { return uint8_t(0); }},
         {"all 0xFF", [](size_t, uint32_t) { return uint8_t(0xFF); }},
         {"mostly zero", [](size_t, uint32_t x) { return uint8_t((x >> 8) % 7 == 0 ? x >> 16 : 0); }},
-        {"zero but the edges of each 64", [](size_t i, uint32_t x) { return uint8_t(i % 64 == 0 || i % 64 == 63 ? x >> 16 | 1 : 0); }},
+        {"zero but the edges of each 64",
+         [](size_t i, uint32_t x) { return uint8_t(i % 64 == 0 || i % 64 == 63 ? x >> 16 | 1 : 0); }},
         {"one zero in 64", [](size_t i, uint32_t x) { return uint8_t(i % 64 == 17 ? 0 : x >> 16 | 1); }},
         {"carries", [](size_t i, uint32_t) { return uint8_t(0xF0 + i % 16); }},
     };

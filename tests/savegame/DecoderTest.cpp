@@ -74,8 +74,8 @@ TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
 // a block; the last blocks go byte by byte. Every kind of block, at every
 // distance from the end, must decode as the byte-wise decoder does.
 TEST(Decoder, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
-    const uint8_t controls[] = {0x00, 0x01, 0x0E, 0x0F, 0x10, 0x11, 0x1F, 0x20, 0x7E, 0x7F,
-                                0x80, 0x81, 0xEF, 0xF0, 0xF1, 0xFE, 0xFF};
+    const uint8_t controls[] = {0x00, 0x01, 0x0E, 0x0F, 0x10, 0x11, 0x1F, 0x20, 0x7E,
+                                0x7F, 0x80, 0x81, 0xEF, 0xF0, 0xF1, 0xFE, 0xFF};
     for (uint8_t c : controls) {
         for (size_t after = 0; after < 170; ++after) {
             // Runs of two in front, the block, and bytes after it that

@@ -62,8 +62,12 @@ Bytes LongData(std::mt19937& rng) {
     while (data.size() < size) {
         const auto value = static_cast<uint8_t>(rng() % 3);
         switch (rng() % 10) {
-        case 0: data.insert(data.end(), 124 + rng() % 4, value); break;
-        case 1: data.insert(data.end(), 249 + rng() % 3, value); break;
+        case 0:
+            data.insert(data.end(), 124 + rng() % 4, value);
+            break;
+        case 1:
+            data.insert(data.end(), 249 + rng() % 3, value);
+            break;
         case 2: {
             const size_t n = 123 + rng() % 4;
             for (size_t i = 0; i < n; ++i)
@@ -83,7 +87,9 @@ Bytes LongData(std::mt19937& rng) {
                 data.push_back(static_cast<uint8_t>(10 + i));
             break;
         }
-        case 5: data.insert(data.end(), 1000 + rng() % 20000, 0); break;
+        case 5:
+            data.insert(data.end(), 1000 + rng() % 20000, 0);
+            break;
         case 6:
             for (size_t n = 300 + rng() % 20000; n > 0; --n)
                 data.push_back(static_cast<uint8_t>(rng()));
@@ -92,7 +98,9 @@ Bytes LongData(std::mt19937& rng) {
             for (size_t n = rng() % 40; n > 0; --n)
                 data.push_back(static_cast<uint8_t>(rng() % 2));
             break;
-        default: data.insert(data.end(), 1 + rng() % 20, value); break;
+        default:
+            data.insert(data.end(), 1 + rng() % 20, value);
+            break;
         }
     }
     data.resize(size);

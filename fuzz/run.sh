@@ -33,6 +33,12 @@ max_len() {
     esac
 }
 
+# The document target writes two small files per input; in memory that
+# costs no disk flush.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
+
 # Known leaks of the toolkit, if any, are listed there with their reason.
 export LSAN_OPTIONS="suppressions=$HERE/../tests/reliability/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

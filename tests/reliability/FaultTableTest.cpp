@@ -340,8 +340,10 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
         return "the document stays busy";
     if (row.status && host.status != row.status)
         return "the status shows \"" + host.status.toStdString() + "\" instead of \"" + row.status + "\"";
-    if (Progress != (row.command == Command::EditScenery ? 0.0f : progressBefore))
+    if (row.command == Command::EditScenery && Progress != 0.0f)
         return "the progress bar is not empty";
+    if (row.command != Command::EditScenery && Progress != progressBefore)
+        return "the progress value changed";
     // The document still saves whole.
     d.Save(Q(spare));
     if (test::ReadFile(spare) != before.work)

@@ -82,8 +82,16 @@ int main(int argc, char** argv) {
     Write("roundtrip", "inner", {0}, {0x61, 0x62, 0x63, 0x01, 0x00, 0x00, 0x00});
     Write("roundtrip", "zero-inner-td4", {1}, {0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00});
     Write("roundtrip", "block-limits", {0},
-          Cat({Seq(0, 0x7C), {0x7C}, Bytes(124, 0), {0x41}, Bytes(126, 0x42), Seq(0, 0x7B), {0x7B},
-               Bytes(250, 0), {0x41, 0x42, 0x42}, {0x01, 0x00, 0x00, 0x00}}));
+          Cat({Seq(0, 0x7C),
+               {0x7C},
+               Bytes(124, 0),
+               {0x41},
+               Bytes(126, 0x42),
+               Seq(0, 0x7B),
+               {0x7B},
+               Bytes(250, 0),
+               {0x41, 0x42, 0x42},
+               {0x01, 0x00, 0x00, 0x00}}));
     Write("roundtrip", "park-head", {0}, Cat({Bytes(decoded.begin(), decoded.begin() + 6000), {0x09, 0, 0, 0}}));
 
     // First byte: the four flags, and bit 4 for coded data.

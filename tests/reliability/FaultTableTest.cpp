@@ -190,12 +190,12 @@ const std::vector<Row>& Rows() {
         {"TwoBytes", Command::EditScenery, InputFile([] { return Hex("80 41"); }), kIncomplete},
         {"ThreeBytes", Command::EditScenery, InputFile([] { return Hex("7F 41 42"); }), kIncomplete},
         {"FourBytes", Command::EditScenery, InputFile([] { return Hex("80 80 80 80"); }), kIncomplete},
-        {"LiteralBlockRunsPastTheEnd", Command::EditScenery,
-         InputFile([] { return test::Concat({Prefix(ForestFile(), ForestBlockInMap(0.5)), Hex("7F 01 02 03 04")}); }),
+        {"LiteralBlockRunsPastTheEnd", Command::EditScenery, InputFile([] {
+             return test::Concat({Prefix(ForestFile(), ForestBlockInMap(0.5)), Hex("7F 01 02 03 04")});
+         }),
          kIncomplete},
         {"RandomBytes", Command::EditScenery, InputFile([] { return RandomBytes(64 * 1024, 3); }), kIncomplete},
-        {"TextFile", Command::EditScenery,
-         InputFile([] {
+        {"TextFile", Command::EditScenery, InputFile([] {
              const std::string text = "My parks\r\n\r\nForest: 1200 guests, rating 870.\r\nDesert: unfinished.\r\n";
              Bytes b;
              for (int i = 0; i < 200; ++i)
@@ -203,15 +203,15 @@ const std::vector<Row>& Rows() {
              return b;
          }),
          kIncomplete},
-        {"TruncatedNearTheStart", Command::EditScenery, InputFile([] { return Prefix(ForestFile(), 37); }), kIncomplete},
+        {"TruncatedNearTheStart", Command::EditScenery, InputFile([] { return Prefix(ForestFile(), 37); }),
+         kIncomplete},
         {"TruncatedInTheMiddleOfTheMap", Command::EditScenery,
          InputFile([] { return Prefix(ForestFile(), ForestBlockInMap(0.5) + 1); }), kIncomplete},
         {"TruncatedBeforeTheLastTile", Command::EditScenery,
          InputFile([] { return Prefix(ForestFile(), ForestBlockInMap(1.0)); }), kIncomplete},
         // 2 bytes become 129: 256 KB of file are 16.5 MB of zeros, in which
         // no tile ever ends.
-        {"RunBlocksExpanding64Times", Command::EditScenery,
-         InputFile([] {
+        {"RunBlocksExpanding64Times", Command::EditScenery, InputFile([] {
              Bytes b;
              for (int i = 0; i < 128 * 1024; ++i)
                  b.insert(b.end(), {0x80, 0x00});

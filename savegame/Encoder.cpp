@@ -68,8 +68,8 @@ inline size_t FirstRepeat(const uint8_t* p, size_t limit) {
 // E_i = (x_i == x_{i+1}), the blocks that the coder writes start exactly at
 // the positions B_i = !E_{i-1} && (E_i || E_{i-2}): where a run begins, and
 // right after the last byte of a run. Only the 125-byte limits add starts
-// of their own; the coder takes those blocks one by one and then goes on
-// from the map.
+// of their own: the coder cuts long blocks itself, and codes from the data
+// the one block a map cannot place, a literal right after a run cut at 125.
 class BlockMap {
 public:
     static constexpr size_t kStretch = 4096;

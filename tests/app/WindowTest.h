@@ -49,7 +49,7 @@ inline void CancelPendingAnswers() {
 // Puts path into a file dialog's name field as typing would: with the
 // keyboard focus there, so that the file selected in the list gives way.
 inline void EnterFileName(QFileDialog* d, const QString& path) {
-    QTest::qWaitForWindowActive(d);
+    (void)QTest::qWaitForWindowActive(d); // best effort: offscreen windows may never become active
     auto* name = d->findChild<QLineEdit*>("fileNameEdit");
     name->setFocus();
     QTRY_VERIFY(name->hasFocus());

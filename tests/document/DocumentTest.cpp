@@ -163,7 +163,7 @@ TEST(Document, FailedOpenChangesNothing) {
         if (withDocument)
             d.Open(Q(dir / "first.SV4"));
         const Snapshot before = Take(d);
-        for (const std::string name : {"missing.SV4", "folder.SV4"}) {
+        for (const char* name : {"missing.SV4", "folder.SV4"}) {
             EXPECT_EQ(Message([&] { d.Open(Q(dir / name)); }), "Cannot open file " + (dir / name)) << name;
             EXPECT_TRUE(Take(d) == before) << name;
         }
@@ -193,12 +193,12 @@ TEST(Document, FailedSaveKeepsTheOldFileAndTheName) {
     d.Open(Q(dir / "park.SV4"));
     const Snapshot before = Take(d);
 
-    for (const std::string target : {dir / "no such folder/x.SV4", dir / "adir"}) {
+    for (const std::string& target : {dir / "no such folder/x.SV4", dir / "adir"}) {
         EXPECT_EQ(Message([&] { d.Save(Q(target)); }), "Cannot create file " + target);
         EXPECT_TRUE(Take(d) == before);
     }
     const std::string failure = test::RunUnprivileged([&]() -> std::string {
-        for (const std::string target : {roDir + "/new.SV4", roDir + "/old.SV4", dir / "ro.SV4"}) {
+        for (const std::string& target : {roDir + "/new.SV4", roDir + "/old.SV4", dir / "ro.SV4"}) {
             const std::string msg = Message([&] { d.Save(Q(target)); });
             if (msg != "Cannot create file " + target)
                 return "unexpected message for " + target + ": " + msg;

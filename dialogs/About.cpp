@@ -82,7 +82,7 @@ QImage DrawAboutPicture() {
     hills.closeSubpath();
     p.drawPath(hills);
 
-    // Roller coaster: a track on stilts.
+    // A ride: its track on stilts.
     QPainterPath track;
     track.moveTo(70, 62);
     for (int x = 70; x <= 136; x += 2)

@@ -4,6 +4,7 @@
 
 #include "document/Document.h"
 #include "document/FileIO.h"
+#include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 
@@ -16,21 +17,8 @@ using test::TempDir;
 
 const QString kCaption = "QMV Save Game Modifier";
 
-struct Snapshot {
-    Bytes work;
-    QString name, title;
-    bool flags[4];
-    bool operator==(const Snapshot& o) const {
-        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags);
-    }
-};
-
-Snapshot Take(const Document& d) {
-    return {test::Content(d.WorkStream),
-            d.CurrentFileName,
-            d.Title,
-            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled}};
-}
+using Snapshot = test::DocumentState;
+const auto Take = test::StateOf;
 
 std::string Message(const std::function<void()>& f) {
     try {

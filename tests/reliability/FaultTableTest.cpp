@@ -14,6 +14,7 @@
 #include "savegame/SaveGame.h"
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
+#include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 
@@ -114,21 +115,8 @@ const NoisePark& Noise() {
 
 // ---- what "nothing lost" compares -----------------------------------------
 
-struct DocumentState {
-    Bytes work;
-    QString name, title;
-    bool flags[4];
-    bool operator==(const DocumentState& o) const {
-        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags);
-    }
-};
-
-DocumentState StateOf(const Document& d) {
-    return {test::Content(d.WorkStream),
-            d.CurrentFileName,
-            d.Title,
-            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled}};
-}
+using test::DocumentState;
+using test::StateOf;
 
 // Every entry under a folder: its kind, rights and, for files, bytes.
 using DiskState = std::map<std::string, std::string>;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "savegame/SaveGame.h"
 
@@ -9,30 +11,358 @@ namespace {
 
 constexpr int kBlocksPerProgressStep = 1001;
 
-// The fast loop copies in whole 16-byte pieces, so it may write up to 15
-// bytes past the end of a block (the next block overwrites them) and read
-// up to 15 bytes past the end of a literal.
-constexpr size_t kPiece = 16;
-constexpr size_t kOutputSlack = kPiece;
-// Longest reach of one block from its control byte, read in pieces.
-constexpr int64_t kInputReach = 1 + 128 + int64_t(kPiece);
+// Where the blocks start is a chain: each control byte says where the next
+// one is, and the processor waits for every load before it can take the
+// next step. So the input is cut into segments that are walked side by side,
+// four at a time, each from a guessed start (the segment's first byte). A
+// walk from a wrong start nearly always falls in step with the true chain
+// within a few blocks; the true chain is then followed from the end of the
+// previous segment until it meets the guessed walk, and where they never
+// meet, to the end of the segment. The result is the same chain.
+constexpr int64_t kSegment = 16 * 1024;
+constexpr int kLanes = 4;
 
-// Size of the decoded data, so the output is allocated once. Walks the
-// control bytes exactly as the decoding loop does.
-uint64_t DecodedSize(const uint8_t* in, int64_t n) {
-    uint64_t total = 0;
-    int64_t pos = 0;
-    while (pos < n - 4) {
-        const auto c = static_cast<int8_t>(in[pos]);
-        if (c >= 0) {
-            total += uint64_t(c) + 1;
-            pos += int64_t(c) + 2;
-        } else {
-            total += uint64_t(1 - c);
-            pos += 2;
+// A decoded length and a block count in one word, so one addition per block
+// counts both.
+constexpr int kCountShift = 40;
+constexpr uint64_t kLengthMask = (uint64_t(1) << kCountShift) - 1;
+constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
+
+// A branch on the kind of block, not arithmetic: while the processor waits
+// for a control byte it goes on along the predicted branch, and for a run
+// the next start does not depend on the byte at all.
+inline void Step(const uint8_t* in, int64_t& pos, uint64_t& tally) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    if (c >= 0) {
+        tally += kOneBlock + uint64_t(c + 1);
+        pos += c + 2;
+    } else {
+        tally += kOneBlock + uint64_t(1 - c);
+        pos += 2;
+    }
+}
+
+struct Walk {
+    int64_t start;  // where the walk began
+    int64_t stop;   // it takes the blocks that start in front of this
+    int64_t exit;   // first block start at or past stop
+    uint64_t tally; // of the blocks taken
+};
+
+Walk GuessedWalk(int64_t segment, int64_t limit) {
+    const int64_t s = segment * kSegment;
+    return Walk{s, std::min(limit, s + kSegment), s, 0};
+}
+
+// Continues four walks side by side until one of them reaches its stop. The
+// chains are plain locals here, so that they stay in registers.
+void WalkFour(const uint8_t* in, Walk* const* w) {
+    static_assert(kLanes == 4);
+    int64_t p0 = w[0]->exit, p1 = w[1]->exit, p2 = w[2]->exit, p3 = w[3]->exit;
+    const int64_t s0 = w[0]->stop, s1 = w[1]->stop, s2 = w[2]->stop, s3 = w[3]->stop;
+    uint64_t t0 = w[0]->tally, t1 = w[1]->tally, t2 = w[2]->tally, t3 = w[3]->tally;
+    while (p0 < s0 && p1 < s1 && p2 < s2 && p3 < s3) {
+        Step(in, p0, t0);
+        Step(in, p1, t1);
+        Step(in, p2, t2);
+        Step(in, p3, t3);
+    }
+    w[0]->exit = p0, w[1]->exit = p1, w[2]->exit = p2, w[3]->exit = p3;
+    w[0]->tally = t0, w[1]->tally = t1, w[2]->tally = t2, w[3]->tally = t3;
+}
+
+// The walks of every segment from its guessed start; four lanes, each
+// taking the next segment as soon as it is done with one.
+std::vector<Walk> GuessWalks(const uint8_t* in, int64_t limit) {
+    const int64_t count = (limit + kSegment - 1) / kSegment;
+    std::vector<Walk> walks;
+    walks.reserve(static_cast<size_t>(count));
+    for (int64_t k = 0; k < count; ++k)
+        walks.push_back(GuessedWalk(k, limit));
+    if (count >= kLanes) {
+        Walk* lane[kLanes] = {&walks[0], &walks[1], &walks[2], &walks[3]};
+        int64_t next = kLanes;
+        for (;;) {
+            WalkFour(in, lane);
+            for (Walk*& w : lane) {
+                if (w != nullptr && w->exit >= w->stop) {
+                    w = next < count ? &walks[static_cast<size_t>(next++)] : nullptr;
+                }
+            }
+            if (!(lane[0] && lane[1] && lane[2] && lane[3])) {
+                // Out of segments: the lanes still busy carry on alone.
+                for (Walk* w : lane) {
+                    if (w == nullptr)
+                        continue;
+                    int64_t q = w->exit;
+                    uint64_t u = w->tally;
+                    while (q < w->stop)
+                        Step(in, q, u);
+                    w->exit = q, w->tally = u;
+                }
+                return walks;
+            }
         }
     }
-    return total;
+    for (Walk& w : walks) {
+        int64_t p = w.exit;
+        uint64_t t = w.tally;
+        while (p < w.stop)
+            Step(in, p, t);
+        w.exit = p, w.tally = t;
+    }
+    return walks;
+}
+
+// Follows the true chain from start, walked before from guess.start, until
+// the two meet or the chain leaves the segment; returns the true walk.
+Walk Correct(const uint8_t* in, const Walk& guess, int64_t start) {
+    if (start == guess.start)
+        return guess;
+    int64_t r = start;
+    uint64_t tally = 0;
+    int64_t q = guess.start;
+    uint64_t guessed = 0; // of the guessed walk in front of q
+    const int64_t stop = guess.stop;
+    for (;;) {
+        while (q < r && q < stop)
+            Step(in, q, guessed);
+        if (q == r && r < stop)
+            break; // met
+        if (q >= stop) {
+            while (r < stop)
+                Step(in, r, tally);
+            return Walk{start, stop, r, tally};
+        }
+        while (r < q && r < stop)
+            Step(in, r, tally);
+        if (r >= stop)
+            return Walk{start, stop, r, tally};
+        if (r == q)
+            break; // met
+    }
+    // From the meeting point on both walks are the same.
+    return Walk{start, stop, guess.exit, tally + (guess.tally - guessed)};
+}
+
+// Where the true chain enters a segment and what it decodes there.
+struct Segment {
+    int64_t start;       // first block start in the segment (or past it)
+    int64_t end;         // first block start of the next segment
+    uint64_t output;     // offset of its decoded bytes
+    uint64_t firstBlock; // number of blocks in front of it
+};
+
+// The segments of the true chain over the block starts in front of limit.
+std::vector<Segment> FindSegments(const uint8_t* in, int64_t limit, uint64_t& total) {
+    std::vector<Segment> segments;
+    total = 0;
+    if (limit <= 0)
+        return segments;
+    const std::vector<Walk> walks = GuessWalks(in, limit);
+    segments.reserve(walks.size());
+    int64_t start = 0;
+    uint64_t blocks = 0;
+    for (const Walk& guess : walks) {
+        const Walk w = Correct(in, guess, start);
+        segments.push_back(Segment{start, w.exit, total, blocks});
+        total += w.tally & kLengthMask;
+        blocks += w.tally >> kCountShift;
+        start = w.exit;
+    }
+    return segments;
+}
+
+// Input positions after every 1001st block of one segment, in order.
+struct Marks {
+    static constexpr int kMost = int((kSegment + 128) / 2 / kBlocksPerProgressStep) + 1;
+    int count = 0;
+    int64_t at[kMost];
+};
+
+// The fast steps copy whole 16-byte pieces, reading up to 16 bytes past a
+// block and writing up to 15 past its output, which the next block of the
+// same segment overwrites; so the last blocks of a segment, and those near
+// the end of the input, are decoded exactly.
+constexpr size_t kPiece = 16;
+// Longest reach of one block from its control byte, read in pieces.
+constexpr int64_t kInputReach = 1 + 128 + int64_t(kPiece);
+// Blocks that start this close to the segment's end are done exactly. They
+// cover at least 32 input bytes after the last fast block, so they write at
+// least 16 bytes and its last piece stays inside the segment.
+constexpr int64_t kExactTail = 1 + 128 + 32;
+
+inline void BlockDone(int64_t pos, int& untilProgress, Marks& marks) {
+    if (--untilProgress == 0) {
+        marks.at[marks.count++] = pos;
+        untilProgress = kBlocksPerProgressStep;
+    }
+}
+
+inline void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, int& untilProgress, Marks& marks) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    const uint8_t* src = in + pos + 1;
+    if (c >= 0) {
+        const size_t count = size_t(c) + 1;
+        for (size_t k = 0; k < count; k += kPiece)
+            std::memcpy(out + k, src + k, kPiece);
+        out += count;
+        pos += c + 2;
+    } else {
+        const size_t count = size_t(1 - c);
+        uint8_t piece[kPiece];
+        std::memset(piece, *src, kPiece);
+        for (size_t k = 0; k < count; k += kPiece)
+            std::memcpy(out + k, piece, kPiece);
+        out += count;
+        pos += 2;
+    }
+    BlockDone(pos, untilProgress, marks);
+}
+
+// Decodes one segment's blocks. Fast steps from pos up to fastEnd are left
+// to the caller; this does the rest: fast steps while they may, then the
+// last blocks exactly.
+class SegmentDecoder {
+public:
+    SegmentDecoder(const uint8_t* in, int64_t n, uint8_t* out) : in_(in), n_(n), out_(out) {}
+
+    struct Cursor {
+        int64_t pos;
+        int64_t fastEnd;
+        uint8_t* out;
+        int untilProgress;
+    };
+
+    Cursor Begin(const Segment& s) const {
+        return Cursor{s.start, std::min(s.end - kExactTail, n_ - kInputReach), out_ + s.output,
+                      kBlocksPerProgressStep - int(s.firstBlock % kBlocksPerProgressStep)};
+    }
+
+    void Finish(const Segment& s, const Cursor& d, Marks& marks) const {
+        const uint8_t* const in = in_;
+        const int64_t n = n_;
+        int64_t pos = d.pos;
+        uint8_t* out = d.out;
+        int untilProgress = d.untilProgress;
+        while (pos < d.fastEnd)
+            FastStep(in, pos, out, untilProgress, marks);
+        while (pos < s.end && pos < n - 4) {
+            const auto c = static_cast<int8_t>(in[pos++]);
+            if (c >= 0) {
+                const int64_t count = int64_t(c) + 1;
+                const int64_t available = n - pos; // at least 4 here
+                if (count <= available) {
+                    std::memcpy(out, in + pos, static_cast<size_t>(count));
+                    pos += count;
+                } else {
+                    // The input ends inside the literal: reads at the end
+                    // read nothing, so the missing bytes repeat the last
+                    // byte read.
+                    std::memcpy(out, in + pos, static_cast<size_t>(available));
+                    std::memset(out + available, in[n - 1], static_cast<size_t>(count - available));
+                    pos = n;
+                }
+                out += count;
+            } else {
+                const int64_t count = 1 - int64_t(c);
+                std::memset(out, in[pos++], static_cast<size_t>(count));
+                out += count;
+            }
+            BlockDone(pos, untilProgress, marks);
+        }
+    }
+
+private:
+    const uint8_t* in_;
+    int64_t n_;
+    uint8_t* out_;
+};
+
+struct Lane {
+    size_t segment;
+    SegmentDecoder::Cursor cursor;
+    Marks* marks;
+};
+
+// Continues four segments side by side until one of them reaches its fast
+// end. The cursors are plain locals here, so that they stay in registers.
+void DecodeFour(const uint8_t* in, Lane* lane) {
+    static_assert(kLanes == 4);
+    int64_t p0 = lane[0].cursor.pos, p1 = lane[1].cursor.pos, p2 = lane[2].cursor.pos, p3 = lane[3].cursor.pos;
+    uint8_t *o0 = lane[0].cursor.out, *o1 = lane[1].cursor.out, *o2 = lane[2].cursor.out,
+            *o3 = lane[3].cursor.out;
+    int u0 = lane[0].cursor.untilProgress, u1 = lane[1].cursor.untilProgress, u2 = lane[2].cursor.untilProgress,
+        u3 = lane[3].cursor.untilProgress;
+    const int64_t f0 = lane[0].cursor.fastEnd, f1 = lane[1].cursor.fastEnd, f2 = lane[2].cursor.fastEnd,
+                  f3 = lane[3].cursor.fastEnd;
+    while (p0 < f0 && p1 < f1 && p2 < f2 && p3 < f3) {
+        FastStep(in, p0, o0, u0, *lane[0].marks);
+        FastStep(in, p1, o1, u1, *lane[1].marks);
+        FastStep(in, p2, o2, u2, *lane[2].marks);
+        FastStep(in, p3, o3, u3, *lane[3].marks);
+    }
+    lane[0].cursor.pos = p0, lane[1].cursor.pos = p1, lane[2].cursor.pos = p2, lane[3].cursor.pos = p3;
+    lane[0].cursor.out = o0, lane[1].cursor.out = o1, lane[2].cursor.out = o2, lane[3].cursor.out = o3;
+    lane[0].cursor.untilProgress = u0, lane[1].cursor.untilProgress = u1, lane[2].cursor.untilProgress = u2,
+    lane[3].cursor.untilProgress = u3;
+}
+
+// Decodes every segment, four lanes side by side, each taking the next
+// segment when it is done with one. Progress marks are drawn in segment
+// order as soon as all segments in front are done, so the bar moves while
+// a large file decodes.
+void DecodeSegments(const uint8_t* in, int64_t n, uint8_t* out, const std::vector<Segment>& segments) {
+    const SegmentDecoder decoder(in, n, out);
+    const size_t count = segments.size();
+    std::vector<Marks> marks(count);
+    std::vector<bool> done(count, false);
+    size_t drawn = 0;
+    auto finish = [&](size_t k, const SegmentDecoder::Cursor& d) {
+        decoder.Finish(segments[k], d, marks[k]);
+        done[k] = true;
+        for (; drawn < count && done[drawn]; ++drawn) {
+            for (int m = 0; m < marks[drawn].count; ++m) {
+                Progress = static_cast<float>(static_cast<double>(marks[drawn].at[m]) / static_cast<double>(n));
+                RedrawProgress();
+            }
+        }
+    };
+    size_t next = 0;
+    if (count >= kLanes) {
+        Lane lane[kLanes];
+        for (size_t k = 0; k < kLanes; ++k)
+            lane[k] = Lane{k, decoder.Begin(segments[k]), &marks[k]};
+        next = kLanes;
+        for (;;) {
+            DecodeFour(in, lane);
+            bool more = true;
+            for (Lane& l : lane) {
+                if (l.segment < count && l.cursor.pos >= l.cursor.fastEnd) {
+                    finish(l.segment, l.cursor);
+                    if (next < count) {
+                        l = Lane{next, decoder.Begin(segments[next]), &marks[next]};
+                        ++next;
+                    } else {
+                        l.segment = count;
+                        more = false;
+                    }
+                }
+            }
+            if (!more) {
+                // Out of segments: the lanes still busy finish alone, in
+                // segment order.
+                std::sort(lane, lane + kLanes, [](const Lane& a, const Lane& b) { return a.segment < b.segment; });
+                for (const Lane& l : lane) {
+                    if (l.segment < count)
+                        finish(l.segment, l.cursor);
+                }
+                return;
+            }
+        }
+    }
+    for (size_t k = 0; k < count; ++k)
+        finish(k, decoder.Begin(segments[k]));
 }
 
 } // namespace
@@ -41,75 +371,18 @@ void DecodeSavedGame(MemoryStream& WorkStream) {
     const uint8_t* in = WorkStream.Data();
     const int64_t n = WorkStream.Size();
 
+    // Blocks start while at least 5 bytes remain; what follows the last
+    // block (up to 4 bytes) is the trailer, which nothing checks.
+    uint64_t total = 0;
+    const std::vector<Segment> segments = FindSegments(in, n - 4, total);
+
     MemoryStream ScratchStream;
-    const uint64_t total = DecodedSize(in, n);
     if (total > std::numeric_limits<size_t>::max() / 2)
         throw OutOfMemoryError();
-    ScratchStream.Reserve(static_cast<size_t>(total) + kOutputSlack);
+    ScratchStream.Reserve(static_cast<size_t>(total) + kPiece);
     ScratchStream.Resize(static_cast<size_t>(total));
+    DecodeSegments(in, n, ScratchStream.Data(), segments);
 
-    uint8_t* out = ScratchStream.Data();
-    int64_t pos = 0;
-    int untilProgress = kBlocksPerProgressStep;
-    auto blockDone = [&] {
-        if (--untilProgress == 0) {
-            Progress = static_cast<float>(static_cast<double>(pos) / static_cast<double>(n));
-            RedrawProgress();
-            untilProgress = kBlocksPerProgressStep;
-        }
-    };
-
-    // While a whole block and its pieces lie inside the input, copy in
-    // pieces; every block starts in front of the last 4 bytes here.
-    const int64_t fastEnd = n - kInputReach;
-    while (pos < fastEnd) {
-        const auto c = static_cast<int8_t>(in[pos]);
-        const uint8_t* src = in + pos + 1;
-        if (c >= 0) {
-            const size_t count = size_t(c) + 1;
-            for (size_t k = 0; k < count; k += kPiece)
-                std::memcpy(out + k, src + k, kPiece);
-            out += count;
-            pos += int64_t(count) + 1;
-        } else {
-            const size_t count = size_t(1 - c);
-            uint8_t piece[kPiece];
-            std::memset(piece, *src, kPiece);
-            for (size_t k = 0; k < count; k += kPiece)
-                std::memcpy(out + k, piece, kPiece);
-            out += count;
-            pos += 2;
-        }
-        blockDone();
-    }
-
-    // The last blocks byte by byte. The test is made between blocks only: a
-    // block that starts in front of the last 4 bytes is decoded whole,
-    // taking bytes from the trailer.
-    while (pos < n - 4) {
-        const auto c = static_cast<int8_t>(in[pos++]);
-        if (c >= 0) {
-            const int64_t count = int64_t(c) + 1;
-            const int64_t available = n - pos; // at least 4 here
-            if (count <= available) {
-                std::memcpy(out, in + pos, static_cast<size_t>(count));
-                pos += count;
-            } else {
-                // The input ends inside the literal: reads at the end read
-                // nothing, so the missing bytes repeat the last byte read.
-                std::memcpy(out, in + pos, static_cast<size_t>(available));
-                std::memset(out + available, in[n - 1], static_cast<size_t>(count - available));
-                pos = n;
-            }
-            out += count;
-        } else {
-            const int64_t count = 1 - int64_t(c);
-            std::memset(out, in[pos++], static_cast<size_t>(count));
-            out += count;
-        }
-        blockDone();
-    }
-    // What remains (up to 4 bytes) is the trailer; nothing checks it.
     Progress = 0.0f;
     WorkStream.Swap(ScratchStream);
     WorkStream.SetPosition(WorkStream.Size());

@@ -140,6 +140,88 @@ TEST(Decoder, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
     EXPECT_EQ(rec.values, log.values);
 }
 
+// Large inputs are decoded in pieces walked side by side; wherever the
+// pieces are cut, the result and every progress call must be those of the
+// byte-wise decoder.
+TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
+    uint32_t x = 7;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    auto stream = [&](size_t size, auto&& block) {
+        Bytes in;
+        while (in.size() < size)
+            block(in);
+        return in;
+    };
+    struct Case {
+        const char* name;
+        Bytes in;
+    };
+    std::vector<Case> cases;
+    // Literals of 126 bytes that read as the same control byte: a walk
+    // started anywhere but on a true block start never falls in step.
+    cases.push_back({"literals that imitate their control byte", stream(300000, [](Bytes& in) {
+                         in.insert(in.end(), 127, 0x7D);
+                     })});
+    cases.push_back({"runs of two only", stream(250000, [&](Bytes& in) {
+                         in.push_back(0xFF);
+                         in.push_back(static_cast<uint8_t>(next() >> 24));
+                     })});
+    cases.push_back({"random blocks", stream(400000, [&](Bytes& in) {
+                         const uint32_t r = next();
+                         const uint8_t c = static_cast<uint8_t>(r >> 24);
+                         in.push_back(c);
+                         const int n = c < 0x80 ? c + 1 : 1;
+                         for (int k = 0; k < n; ++k)
+                             in.push_back(static_cast<uint8_t>(next() >> 24));
+                     })});
+    cases.push_back({"short blocks with the odd long literal", stream(200000, [&](Bytes& in) {
+                         const uint32_t r = next();
+                         const uint8_t c = (r & 0x3F) == 0 ? 0x7F : static_cast<uint8_t>((r >> 8) % 6 + 0xFB) ;
+                         in.push_back(c);
+                         const int n = c < 0x80 ? c + 1 : 1;
+                         for (int k = 0; k < n; ++k)
+                             in.push_back(static_cast<uint8_t>(r >> (k % 24)));
+                     })});
+    // Cut at many sizes, so that the input ends inside a block, on a block
+    // boundary and inside the last literal, with any number of pieces.
+    for (const Case& c : cases) {
+        for (size_t size : {size_t(5000), size_t(16383), size_t(16389), size_t(40000), size_t(65536),
+                            size_t(65541), size_t(98310), size_t(131080), c.in.size()}) {
+            for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(77)}) {
+                if (size < cut || size - cut > c.in.size())
+                    continue;
+                const Bytes in(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(size - cut));
+                reference::ProgressLog log;
+                const Bytes expected = reference::Decode(in, &log);
+                ProgressRecorder rec;
+                ASSERT_EQ(Decode(in), expected) << c.name << ", " << in.size() << " bytes";
+                ASSERT_EQ(rec.values, log.values) << c.name << ", " << in.size() << " bytes";
+            }
+        }
+    }
+}
+
+// A literal whose last 16-byte piece reaches 15 bytes past its end,
+// followed by one-byte literals that write less than that: at every
+// alignment of this pattern against the pieces the input is cut into, the
+// decoded bytes stay those of the byte-wise decoder.
+TEST(Decoder, PiecesThatReachPastALiteralStayInsideTheirPart) {
+    Bytes pattern = Hex("70");
+    for (int k = 0; k < 113; ++k)
+        pattern.push_back(static_cast<uint8_t>(0x80 + k));
+    for (int k = 0; k < 8; ++k)
+        pattern.insert(pattern.end(), {0x00, static_cast<uint8_t>(k)});
+    for (int shift = 0; shift < int(pattern.size()) / 2; ++shift) {
+        Bytes in;
+        for (int k = 0; k < shift; ++k)
+            in.insert(in.end(), {0x00, 0x11});
+        while (in.size() < 100000)
+            in.insert(in.end(), pattern.begin(), pattern.end());
+        in = Concat({in, kTrailer});
+        ASSERT_EQ(Decode(in), reference::Decode(in)) << "shifted by " << 2 * shift << " bytes";
+    }
+}
+
 TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     const Bytes in = Concat({Hex("80 41 80 42 80 43"), kTrailer});
     MemoryStream s;

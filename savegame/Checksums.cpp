@@ -5,8 +5,14 @@
 
 #include "platform/FileNames.h"
 
+#include <algorithm>
+#include <array>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if QMV_HAVE_COMPACTING_KERNEL
+#include <immintrin.h>
 #endif
 
 namespace qmv {
@@ -116,7 +122,7 @@ uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     return FileChecksumBytewise(rounds.Sum(), p + i, n - i);
 }
 
-uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
+uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n) {
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const uint64_t mask = NonZeroMask64(p + i);
@@ -128,6 +134,79 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
             s = DataGroup(s, p + i, mask);
     }
     return DataChecksumBytewise(s, p + i, n - i);
+}
+
+#if QMV_HAVE_COMPACTING_KERNEL
+
+// The groups above pay for a mispredicted branch whenever the number of
+// non-zero bytes in a group changes. Here the non-zero bytes of a stretch
+// are first packed into a list without a branch, each with the rotation it
+// is due, and the chain then runs down the list in one loop.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChecksumCompacting(uint32_t s,
+                                                                                               const uint8_t* p,
+                                                                                               size_t n) {
+    constexpr size_t kStretch = 2048;
+    static_assert(kStretch % 64 == 0);
+    // Rotation of a byte's step counted from the start of its 64-byte group,
+    // as 13 x position mod 32; 13 x 64 is a multiple of 32, so every group
+    // starts afresh and the last byte of a group stands at 13 x 63 = 19.
+    alignas(64) static constexpr auto kTurns = [] {
+        std::array<uint8_t, 64> t{};
+        for (size_t k = 0; k < 64; ++k)
+            t[k] = static_cast<uint8_t>((13 * k) % 32);
+        return t;
+    }();
+    constexpr uint32_t kGroupEnd = (13 * 63) % 32;
+    const __m512i turns = _mm512_load_si512(kTurns.data());
+    alignas(64) uint8_t bytes[kStretch + 64];
+    alignas(64) uint8_t at[kStretch + 64];
+    size_t i = 0;
+    while (i + 64 <= n) {
+        const size_t stretch = std::min(kStretch, (n - i) / 64 * 64);
+        size_t count = 0;
+        for (size_t g = 0; g < stretch; g += 64) {
+            const __m512i v = _mm512_loadu_si512(p + i + g);
+            const __mmask64 nonZero = _mm512_test_epi8_mask(v, v);
+            _mm512_storeu_si512(bytes + count, _mm512_maskz_compress_epi8(nonZero, v));
+            // Positions are kept as rotations: the step in front of a byte
+            // turns by its rotation less that of the byte before it, the
+            // zeros between included.
+            __m512i t = _mm512_maskz_compress_epi8(nonZero, turns);
+            _mm512_storeu_si512(at + count, t);
+            count += static_cast<size_t>(_mm_popcnt_u64(nonZero));
+            // A group with non-zero bytes ends with an entry for its last
+            // byte, zero or not, to finish the group's turning (a zero adds
+            // nothing). A group of zeros turns by 13 x 64: not at all.
+            bytes[count] = 0;
+            at[count] = kGroupEnd;
+            count += nonZero != 0;
+        }
+        uint32_t before = kGroupEnd; // where the previous group ended
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t a = at[k];
+            s = AddLowByte(std::rotl(s, int((a - before) & 31u)), bytes[k]);
+            before = a;
+        }
+        i += stretch;
+    }
+    return DataChecksumBytewise(s, p + i, n - i);
+}
+
+bool HasCompactingKernel() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+#else
+
+bool HasCompactingKernel() { return false; }
+uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n) { return DataChecksumGroups(s, p, n); }
+
+#endif
+
+uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
+    return HasCompactingKernel() ? DataChecksumCompacting(s, p, n) : DataChecksumGroups(s, p, n);
 }
 
 } // namespace detail

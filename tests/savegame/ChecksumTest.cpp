@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "savegame/ChecksumKernels.h"
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"
@@ -71,9 +72,10 @@ TEST(Checksums, LongInputsAgreeWithTheByteWiseDefinition) {
 }
 
 // The kernels take the sums in groups (nine bytes of FileChecksum at a
-// time, 64 bytes of DataChecksum with the zero bytes skipped) and the rest
-// one by one; every length around a group edge and every mix of zero and
-// non-zero bytes must give the byte-wise sums.
+// time, 64 bytes of DataChecksum with the zero bytes skipped, or stretches
+// of packed non-zero bytes) and the rest one by one; every length around a
+// group edge and every mix of zero and non-zero bytes must give the
+// byte-wise sums, from each DataChecksum kernel this processor can run.
 TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
     struct Shape {
         const char* name;
@@ -90,18 +92,28 @@ TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
         {"carries", [](size_t i, uint32_t) { return uint8_t(0xF0 + i % 16); }},
     };
     for (const auto& shape : shapes) {
-        test::Bytes data(700);
+        test::Bytes data(5000);
         uint32_t x = 2024;
         for (size_t i = 0; i < data.size(); ++i) {
             x = x * 1103515245u + 12345u;
             data[i] = shape.byte(i, x);
         }
-        for (size_t n = 0; n <= data.size(); n += n < 160 ? 1 : 37) {
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n <= data.size(); n += n < 160 ? 1 : 37)
+            lengths.push_back(n);
+        for (size_t edge : {2048, 4096})
+            lengths.insert(lengths.end(), {edge - 64, edge - 1, edge, edge + 1, edge + 63, edge + 64});
+        for (size_t n : lengths) {
             const test::Bytes part(data.begin(), data.begin() + static_cast<long>(n));
             ASSERT_EQ(FileChecksumOf(part.data(), n), reference::FileChecksum(part)) << shape.name << " " << n;
             test::Bytes withInner = part;
             withInner.insert(withInner.end(), {1, 2, 3, 4});
-            ASSERT_EQ(DataChecksumOf(part.data(), n), reference::DataChecksum(withInner)) << shape.name << " " << n;
+            const uint32_t expected = reference::DataChecksum(withInner);
+            ASSERT_EQ(DataChecksumOf(part.data(), n), expected) << shape.name << " " << n;
+            ASSERT_EQ(detail::DataChecksumGroups(49, part.data(), n), expected) << shape.name << " " << n;
+            if (detail::HasCompactingKernel()) {
+                ASSERT_EQ(detail::DataChecksumCompacting(49, part.data(), n), expected) << shape.name << " " << n;
+            }
         }
         // A sum continued from another gives the sum of the whole.
         for (size_t cut : {size_t(0), size_t(1), size_t(17), size_t(64), size_t(100), size_t(699)}) {

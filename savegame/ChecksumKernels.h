@@ -55,7 +55,7 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 
 // The kernels DataChecksumKernel chooses from, by what the processor can
 // do; the compacting one needs AVX-512 with byte compression.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #define QMV_HAVE_COMPACTING_KERNEL 1
 #else
 #define QMV_HAVE_COMPACTING_KERNEL 0
@@ -63,5 +63,11 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n);
 bool HasCompactingKernel();
 uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n);
+
+// DataChecksum of n data bytes and FileChecksum of m body bytes, each from
+// its start value. Where the compacting kernel runs, the two chains share
+// one loop, so that one is worked on while the other waits.
+void BothChecksums(const uint8_t* data, size_t n, const uint8_t* body, size_t m, uint32_t& dataSum,
+                   uint32_t& fileSum);
 
 } // namespace qmv::detail

@@ -138,13 +138,55 @@ uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n) {
 
 #if QMV_HAVE_COMPACTING_KERNEL
 
+// No work beside the chain.
+struct NoSideWork {
+    size_t Plan(size_t, size_t) { return 0; }
+    void Step() {}
+};
+
+// The FileChecksum rounds of a coded body, spread over the stretches of
+// the data in proportion.
+class FileSideWork {
+public:
+    FileSideWork(const uint8_t* body, size_t m)
+        : body_(body), m_(m), rounds_(0, body), total_((m - FileRounds::kLead) / 9) {}
+
+    // Rounds due by the time the data up to position end of n is done.
+    size_t Plan(size_t end, size_t n) {
+        const size_t target = static_cast<size_t>((static_cast<unsigned __int128>(total_) * end) / n);
+        const size_t due = target - done_;
+        done_ = target;
+        return due;
+    }
+    void Step() {
+        rounds_.Nine(body_ + at_);
+        at_ += 9;
+    }
+    uint32_t Finish() {
+        for (; done_ < total_; ++done_)
+            Step();
+        return FileChecksumBytewise(rounds_.Sum(), body_ + at_, m_ - at_);
+    }
+
+private:
+    const uint8_t* body_;
+    size_t m_;
+    FileRounds rounds_;
+    size_t total_;
+    size_t done_ = 0;
+    size_t at_ = FileRounds::kLead;
+};
+
 // The groups above pay for a mispredicted branch whenever the number of
 // non-zero bytes in a group changes. Here the non-zero bytes of a stretch
 // are first packed into a list without a branch, each with the rotation it
-// is due, and the chain then runs down the list in one loop.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChecksumCompacting(uint32_t s,
-                                                                                               const uint8_t* p,
-                                                                                               size_t n) {
+// is due, and the chain then runs down the list in one loop. The chain waits
+// two cycles for every byte and leaves most of the processor idle, so other
+// work given as side is done in the same loop, a step per eight bytes.
+template <class Side>
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t
+DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWork) {
+    Side side = sideWork; // a local, so that its state can stay in registers
     constexpr size_t kStretch = 2048;
     static_assert(kStretch % 64 == 0);
     // Rotation of a byte's step counted from the start of its 64-byte group,
@@ -157,6 +199,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChec
         return t;
     }();
     constexpr uint32_t kGroupEnd = (13 * 63) % 32;
+    constexpr size_t kPerSideStep = 8;
     const __m512i turns = _mm512_load_si512(kTurns.data());
     alignas(64) uint8_t bytes[kStretch + 64];
     alignas(64) uint8_t at[kStretch + 64];
@@ -171,8 +214,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChec
             // Positions are kept as rotations: the step in front of a byte
             // turns by its rotation less that of the byte before it, the
             // zeros between included.
-            __m512i t = _mm512_maskz_compress_epi8(nonZero, turns);
-            _mm512_storeu_si512(at + count, t);
+            _mm512_storeu_si512(at + count, _mm512_maskz_compress_epi8(nonZero, turns));
             count += static_cast<size_t>(_mm_popcnt_u64(nonZero));
             // A group with non-zero bytes ends with an entry for its last
             // byte, zero or not, to finish the group's turning (a zero adds
@@ -181,15 +223,34 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChec
             at[count] = kGroupEnd;
             count += nonZero != 0;
         }
+        i += stretch;
+        size_t sideSteps = side.Plan(i, n);
         uint32_t before = kGroupEnd; // where the previous group ended
-        for (size_t k = 0; k < count; ++k) {
+        auto chain = [&](size_t k) {
             const uint32_t a = at[k];
             s = AddLowByte(std::rotl(s, int((a - before) & 31u)), bytes[k]);
             before = a;
+        };
+        size_t k = 0;
+        for (; sideSteps > 0 && k + kPerSideStep <= count; k += kPerSideStep, --sideSteps) {
+            for (size_t u = 0; u < kPerSideStep; ++u)
+                chain(k + u);
+            side.Step();
         }
-        i += stretch;
+        for (; k < count; ++k)
+            chain(k);
+        for (; sideSteps > 0; --sideSteps)
+            side.Step();
     }
+    sideWork = side;
     return DataChecksumBytewise(s, p + i, n - i);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChecksumCompacting(uint32_t s,
+                                                                                               const uint8_t* p,
+                                                                                               size_t n) {
+    NoSideWork none;
+    return DataChecksumCompactingWith(s, p, n, none);
 }
 
 bool HasCompactingKernel() {
@@ -207,6 +268,20 @@ uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n) { return
 
 uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     return HasCompactingKernel() ? DataChecksumCompacting(s, p, n) : DataChecksumGroups(s, p, n);
+}
+
+void BothChecksums(const uint8_t* data, size_t n, const uint8_t* body, size_t m, uint32_t& dataSum,
+                   uint32_t& fileSum) {
+#if QMV_HAVE_COMPACTING_KERNEL
+    if (HasCompactingKernel() && m >= 64) {
+        FileSideWork file(body, m);
+        dataSum = DataChecksumCompactingWith(49, data, n, file);
+        fileSum = file.Finish();
+        return;
+    }
+#endif
+    dataSum = DataChecksumKernel(49, data, n);
+    fileSum = FileChecksumKernel(0, body, m);
 }
 
 } // namespace detail

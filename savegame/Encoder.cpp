@@ -402,8 +402,9 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
             room(safe - std::min(safe, coder.pos));
             coder.Run(safe);
             prefix = static_cast<size_t>(coder.out - ScratchStream.Data());
-            fileSum = detail::FileChecksumKernel(0, ScratchStream.Data(), prefix);
-            refreshInner(detail::DataChecksumKernel(49, data, size - 4));
+            uint32_t dataSum = 0;
+            detail::BothChecksums(data, size - 4, ScratchStream.Data(), prefix, dataSum, fileSum);
+            refreshInner(dataSum);
         }
         coder.RunMapped(size, size, map, room);
         room(size - coder.pos);

@@ -127,6 +127,31 @@ TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
     }
 }
 
+// The encoder takes both sums in one loop; whatever the two lengths, each
+// must be the sum taken alone.
+TEST(Checksums, BothSumsInOneLoopAreEachSumAlone) {
+    test::Bytes data(20000), body(30000);
+    uint32_t x = 77;
+    for (size_t i = 0; i < data.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = (x >> 8) % 3 == 0 ? uint8_t(x >> 16) : 0;
+    }
+    for (auto& b : body) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    const size_t dataLengths[] = {0, 1, 63, 64, 2047, 2048, 2049, 5000, 20000};
+    const size_t bodyLengths[] = {0, 17, 63, 64, 65, 100, 4097, 12345, 30000};
+    for (size_t n : dataLengths) {
+        for (size_t m : bodyLengths) {
+            uint32_t dataSum = 0, fileSum = 0;
+            detail::BothChecksums(data.data(), n, body.data(), m, dataSum, fileSum);
+            EXPECT_EQ(dataSum, detail::DataChecksumBytewise(49, data.data(), n)) << n << " and " << m;
+            EXPECT_EQ(fileSum, detail::FileChecksumBytewise(0, body.data(), m)) << n << " and " << m;
+        }
+    }
+}
+
 TEST(Checksums, TrailerAddendFollowsTheExtension) {
     struct Case {
         const char* name;

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace qmv {
 
@@ -84,10 +87,10 @@ public:
     // from start on, and 64 bytes in front of it unless start is 0.
     void Make(const uint8_t* data, size_t start) {
         before_ = start == 0 ? 0 : EqualNext(data + start - 64);
+        EqualWords(data + start, equal_);
         uint64_t prev = before_;
         for (size_t w = 0; w < kWords; ++w) {
-            const uint64_t e = EqualNext(data + start + 64 * w);
-            equal_[w] = e;
+            const uint64_t e = equal_[w];
             starts_[w] = ~(e << 1 | prev >> 63) & (e | e << 2 | prev >> 62);
             prev = e;
         }
@@ -106,7 +109,6 @@ public:
         return (equal_[size_t(r) >> 6] >> (size_t(r) & 63)) & 1;
     }
 
-private:
     // Bit k set when x[k] == x[k + 1], for the 64 positions from x.
     static uint64_t EqualNext(const uint8_t* x) {
 #if defined(__SSE2__)
@@ -125,10 +127,45 @@ private:
 #endif
     }
 
+private:
+    // The E words of a whole stretch, with the widest compares the
+    // processor has.
+    static void EqualWords(const uint8_t* x, uint64_t* e);
+
     uint64_t before_ = 0;
     uint64_t equal_[kWords];
     uint64_t starts_[kWords + 1];
 };
+
+void EqualWordsPortable(const uint8_t* x, uint64_t* e) {
+    for (size_t w = 0; w < BlockMap::kWords; ++w)
+        e[w] = BlockMap::EqualNext(x + 64 * w);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f,avx512bw"))) void EqualWordsWide(const uint8_t* x, uint64_t* e) {
+    for (size_t w = 0; w < BlockMap::kWords; ++w) {
+        const __m512i a = _mm512_loadu_si512(x + 64 * w);
+        const __m512i b = _mm512_loadu_si512(x + 64 * w + 1);
+        e[w] = _mm512_cmpeq_epi8_mask(a, b);
+    }
+}
+#endif
+
+const bool kHasWideCompares =
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    false;
+#endif
+
+void BlockMap::EqualWords(const uint8_t* x, uint64_t* e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasWideCompares && detail::WideKernelsAllowed())
+        return EqualWordsWide(x, e);
+#endif
+    EqualWordsPortable(x, e);
+}
 
 // The block coder. Between blocks it is always idle with nothing pending,
 // so it works block by block: the byte-wise state machine (idle, run,

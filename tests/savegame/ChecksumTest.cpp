@@ -142,14 +142,18 @@ TEST(Checksums, BothSumsInOneLoopAreEachSumAlone) {
     }
     const size_t dataLengths[] = {0, 1, 63, 64, 2047, 2048, 2049, 5000, 20000};
     const size_t bodyLengths[] = {0, 17, 63, 64, 65, 100, 4097, 12345, 30000};
-    for (size_t n : dataLengths) {
-        for (size_t m : bodyLengths) {
-            uint32_t dataSum = 0, fileSum = 0;
-            detail::BothChecksums(data.data(), n, body.data(), m, dataSum, fileSum);
-            EXPECT_EQ(dataSum, detail::DataChecksumBytewise(49, data.data(), n)) << n << " and " << m;
-            EXPECT_EQ(fileSum, detail::FileChecksumBytewise(0, body.data(), m)) << n << " and " << m;
+    for (bool wide : {true, false}) {
+        SetWideKernelsForTesting(wide);
+        for (size_t n : dataLengths) {
+            for (size_t m : bodyLengths) {
+                uint32_t dataSum = 0, fileSum = 0;
+                detail::BothChecksums(data.data(), n, body.data(), m, dataSum, fileSum);
+                EXPECT_EQ(dataSum, detail::DataChecksumBytewise(49, data.data(), n)) << n << " and " << m;
+                EXPECT_EQ(fileSum, detail::FileChecksumBytewise(0, body.data(), m)) << n << " and " << m;
+            }
         }
     }
+    SetWideKernelsForTesting(true);
 }
 
 TEST(Checksums, TrailerAddendFollowsTheExtension) {

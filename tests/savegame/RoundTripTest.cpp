@@ -107,7 +107,15 @@ Bytes LongData(std::mt19937& rng) {
     return data;
 }
 
-TEST(RoundTrip, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
+// Once with the processor's wide instructions, where it has them, and once
+// with the kernels every processor runs.
+class EveryKernel : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetWideKernelsForTesting(GetParam()); }
+    void TearDown() override { SetWideKernelsForTesting(true); }
+};
+
+TEST_P(EveryKernel, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
     std::mt19937 rng(7125);
     for (int round = 0; round < 150; ++round) {
         Bytes data = LongData(rng);
@@ -135,7 +143,7 @@ TEST(RoundTrip, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
     }
 }
 
-TEST(RoundTrip, RealisticParkDecodesToItsRefreshedData) {
+TEST_P(EveryKernel, RealisticParkDecodesToItsRefreshedData) {
     const auto park = testkit::RealisticPark(600 * 1024, 7);
     Bytes data = park.Decoded();
     reference::ProgressLog expectedLog;
@@ -149,6 +157,9 @@ TEST(RoundTrip, RealisticParkDecodesToItsRefreshedData) {
     EXPECT_EQ(seen, expectedLog.values);
     EXPECT_EQ(testkit::DecodeBytes(coded), data);
 }
+
+INSTANTIATE_TEST_SUITE_P(RoundTrip, EveryKernel, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
 
 } // namespace
 } // namespace qmv

@@ -258,8 +258,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChec
 }
 
 bool HasCompactingKernel() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+    }();
     return has && WideKernelsAllowed();
 }
 

@@ -152,16 +152,21 @@ __attribute__((target("avx512f,avx512bw"))) void EqualWordsWide(const uint8_t* x
 }
 #endif
 
-const bool kHasWideCompares =
+bool HasWideCompares() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return has;
 #else
-    false;
+    return false;
 #endif
+}
 
 void BlockMap::EqualWords(const uint8_t* x, uint64_t* e) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasWideCompares && detail::WideKernelsAllowed())
+    if (HasWideCompares() && detail::WideKernelsAllowed())
         return EqualWordsWide(x, e);
 #endif
     EqualWordsPortable(x, e);

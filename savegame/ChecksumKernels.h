@@ -61,8 +61,6 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 #define QMV_HAVE_COMPACTING_KERNEL 0
 #endif
 uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n);
-// True unless a test has turned the processor's wide instructions off.
-bool WideKernelsAllowed();
 bool HasCompactingKernel();
 uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n);
 

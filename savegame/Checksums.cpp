@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/Cpu.h"
 #include "platform/FileNames.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ namespace qmv {
 namespace detail {
 
 namespace {
-
-bool g_wideKernels = true;
 
 // Bit k set when byte k of the 64 at p is not zero.
 inline uint64_t NonZeroMask64(const uint8_t* p) {
@@ -137,8 +136,6 @@ uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n) {
     }
     return DataChecksumBytewise(s, p + i, n - i);
 }
-
-bool WideKernelsAllowed() { return g_wideKernels; }
 
 #if QMV_HAVE_COMPACTING_KERNEL
 
@@ -257,14 +254,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChec
     return DataChecksumCompactingWith(s, p, n, none);
 }
 
-bool HasCompactingKernel() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-    }();
-    return has && WideKernelsAllowed();
-}
+bool HasCompactingKernel() { return HasWideCompression(); }
 
 #else
 
@@ -292,8 +282,6 @@ void BothChecksums(const uint8_t* data, size_t n, const uint8_t* body, size_t m,
 }
 
 } // namespace detail
-
-void SetWideKernelsForTesting(bool allowed) { detail::g_wideKernels = allowed; }
 
 uint32_t FileChecksumOf(const uint8_t* data, size_t n, uint32_t seed) {
     return detail::FileChecksumKernel(seed, data, n);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/Cpu.h"
 #include "savegame/ChecksumKernels.h"
 #include "savegame/SaveGame.h"
 
@@ -152,21 +153,9 @@ __attribute__((target("avx512f,avx512bw"))) void EqualWordsWide(const uint8_t* x
 }
 #endif
 
-bool HasWideCompares() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
 void BlockMap::EqualWords(const uint8_t* x, uint64_t* e) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HasWideCompares() && detail::WideKernelsAllowed())
+    if (HasWideVectors())
         return EqualWordsWide(x, e);
 #endif
     EqualWordsPortable(x, e);

@@ -58,10 +58,6 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out);
 inline size_t MaxCodedBodySize(size_t size) { return size + size / 3 + 16; }
 
-// For tests: with false, the codec and the checksums keep to the kernels
-// that every processor runs, as they do where the wide ones are missing.
-void SetWideKernelsForTesting(bool allowed);
-
 // Little-endian helpers for the format's 32-bit values.
 inline uint32_t ReadLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

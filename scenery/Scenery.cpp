@@ -1,5 +1,14 @@
 #include "scenery/Scenery.h"
 
+#include "platform/Cpu.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QMV_WIDE_SCENERY 1
+#else
+#define QMV_WIDE_SCENERY 0
+#endif
+
 namespace qmv {
 
 namespace {
@@ -10,12 +19,13 @@ namespace {
 // elements from the map's start to its end one after another, so once the
 // end is known a plain pass over them does the same without following the
 // tiles.
-template <bool Apply> void Convert(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
+template <bool Apply>
+void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryReport& report) {
     // Locals: a store through the element could alias the options and the
     // counts, which would then be read again after every store.
     const SceneryOptions o = options;
     size_t roads = 0, repairs = 0, sphinxes = 0, mineShafts = 0;
-    for (size_t pos = kMapStart; pos < report.MapEnd; pos += kElementSize) {
+    for (size_t pos = from; pos < report.MapEnd; pos += kElementSize) {
         uint8_t* e = data + pos;
         const uint8_t kind = ElementKind(e);
         if (kind == kKindPath) {
@@ -47,6 +57,101 @@ template <bool Apply> void Convert(uint8_t* data, const SceneryOptions& options,
     report.MineShafts += mineShafts;
 }
 
+#if QMV_WIDE_SCENERY
+
+// GCC 12's own AVX-512 headers trip its uninitialised-value warnings.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Eight elements at a time, one in each 64-bit lane, every test worked out
+// for all eight at once: the kinds of neighbouring elements follow no
+// pattern that a branch could guess. Returns where the elements it left
+// begin; Convert does those.
+template <bool Apply>
+__attribute__((target("avx512f"))) size_t ConvertWide(uint8_t* data, const SceneryOptions& o, SceneryReport& report) {
+    const auto all = [](bool on) { return static_cast<__mmask8>(on ? 0xFF : 0); };
+    const __mmask8 roadsOn = all(o.MakeRoads), repairsOn = all(o.RepairVandalism), sphinxesOn = all(o.SphinxToHouse),
+                   mineShaftsOn = all(o.MineShaftToHouse);
+    const __m512i kindBits = _mm512_set1_epi64(0x3C), byteBits = _mm512_set1_epi64(0xFF);
+    const __m512i nibbleBits = _mm512_set1_epi64(0x0F);
+    // The tests of RoadApplies and the others, on the bytes of the element
+    // as a little-endian 64-bit number: kind in byte 0, bytes 4 and 5, and
+    // the high nibble of byte 6.
+    const __m512i path = _mm512_set1_epi64(kKindPath), scenery = _mm512_set1_epi64(kKindScenery);
+    const __m512i unpaved = _mm512_set1_epi64(0x10), sphinx = _mm512_set1_epi64(kSphinx),
+                  mineShaft = _mm512_set1_epi64(kMineShaft);
+    const __m512i roadSlopes = _mm512_set1_epi64(0x1248); // high nibble 3, 6, 9 or 12
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i vandalised = _mm512_set1_epi64(int64_t(1) << 43); // low nibble of byte 5 above 7
+    const __m512i byte4 = _mm512_set1_epi64(int64_t(0xFF) << 32);
+    const __m512i road4 = _mm512_set1_epi64(int64_t(0x40) << 32), sphinx4 = _mm512_set1_epi64(int64_t(3) << 32),
+                  mineShaft4 = _mm512_set1_epi64(int64_t(1) << 32);
+    const __m512i repair5 = _mm512_set1_epi64(int64_t(7) << 40);
+    size_t roads = 0, repairs = 0, sphinxes = 0, mineShafts = 0;
+    size_t pos = kMapStart;
+    for (; pos + 8 * kElementSize <= report.MapEnd; pos += 8 * kElementSize) {
+        __m512i v = _mm512_loadu_si512(data + pos);
+        const __m512i kind = _mm512_and_si512(v, kindBits);
+        const __mmask8 isPath = _mm512_cmpeq_epi64_mask(kind, path);
+        const __mmask8 isScenery = _mm512_cmpeq_epi64_mask(kind, scenery);
+        const __m512i b4 = _mm512_and_si512(_mm512_srli_epi64(v, 32), byteBits);
+        const __m512i high6 = _mm512_and_si512(_mm512_srli_epi64(v, 52), nibbleBits);
+        const __mmask8 slope = _mm512_test_epi64_mask(_mm512_srlv_epi64(roadSlopes, high6), one);
+        const __mmask8 road = roadsOn & isPath & _mm512_cmpeq_epi64_mask(b4, unpaved) & slope;
+        const __mmask8 repair = repairsOn & isPath & _mm512_test_epi64_mask(v, vandalised);
+        const __mmask8 house = sphinxesOn & isScenery & _mm512_cmpeq_epi64_mask(b4, sphinx);
+        const __mmask8 mine = mineShaftsOn & isScenery & _mm512_cmpeq_epi64_mask(b4, mineShaft);
+        roads += size_t(__builtin_popcount(road));
+        repairs += size_t(__builtin_popcount(repair));
+        sphinxes += size_t(__builtin_popcount(house));
+        mineShafts += size_t(__builtin_popcount(mine));
+        if constexpr (Apply) {
+            // At most one of road, house and mine per element: they need
+            // different values of byte 4. Byte 5 has a low nibble of 8 or
+            // more where it is repaired, so taking 7 off it borrows nothing.
+            __m512i to4 = _mm512_mask_mov_epi64(mineShaft4, house, sphinx4);
+            to4 = _mm512_mask_mov_epi64(to4, road, road4);
+            v = _mm512_mask_mov_epi64(v, road | house | mine, _mm512_or_si512(_mm512_andnot_si512(byte4, v), to4));
+            v = _mm512_mask_sub_epi64(v, repair, v, repair5);
+            _mm512_storeu_si512(data + pos, v);
+        }
+    }
+    report.Roads += roads;
+    report.Repairs += repairs;
+    report.Sphinxes += sphinxes;
+    report.MineShafts += mineShafts;
+    return pos;
+}
+
+// End-of-tile marks of the 64 elements from e.
+__attribute__((target("avx512f"))) int MarksWide(const uint8_t* e) {
+    const __m512i nibbleBits = _mm512_set1_epi64(0x0F), mark = _mm512_set1_epi64(8);
+    int marks = 0;
+    for (size_t k = 0; k < 64; k += 8) {
+        const __m512i v = _mm512_loadu_si512(e + k * kElementSize);
+        marks += __builtin_popcount(_mm512_cmpeq_epi64_mask(_mm512_and_si512(_mm512_srli_epi64(v, 12), nibbleBits), mark));
+    }
+    return marks;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
+
+template <bool Apply> void ConvertMap(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
+    size_t from = kMapStart;
+#if QMV_WIDE_SCENERY
+    if (HasWideVectors())
+        from = ConvertWide<Apply>(data, options, report);
+#endif
+    Convert<Apply>(data, from, options, report);
+}
+
 // Where the 16,384th tile ends, as WalkMap finds it. The end-of-tile marks
 // of a group of elements are counted together, so that no branch depends
 // on a single mark; the group in which the count is reached is gone
@@ -56,10 +161,21 @@ SceneryReport Measure(const uint8_t* data, size_t size) {
     SceneryReport r;
     int tiles = 0;
     size_t pos = kMapStart;
+#if QMV_WIDE_SCENERY
+    const bool wide = HasWideVectors();
+#endif
     while (size >= kGroup * kElementSize && pos <= size - kGroup * kElementSize) {
         int marks = 0;
-        for (size_t k = 0; k < kGroup; ++k)
-            marks += (data[pos + k * kElementSize + 1] >> 4) == 8;
+#if QMV_WIDE_SCENERY
+        static_assert(kGroup == 64);
+        if (wide) {
+            marks = MarksWide(data + pos);
+        } else
+#endif
+        {
+            for (size_t k = 0; k < kGroup; ++k)
+                marks += (data[pos + k * kElementSize + 1] >> 4) == 8;
+        }
         if (tiles + marks >= kMapTiles)
             break;
         tiles += marks;
@@ -81,7 +197,7 @@ SceneryReport Measure(const uint8_t* data, size_t size) {
 SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options) {
     SceneryReport r = Measure(data, size);
     if (r.MapComplete)
-        Convert<false>(const_cast<uint8_t*>(data), options, r);
+        ConvertMap<false>(const_cast<uint8_t*>(data), options, r);
     return r;
 }
 
@@ -92,7 +208,7 @@ SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& opt
     // that is not a whole map comes back unchanged.
     SceneryReport r = Measure(data, size);
     if (r.MapComplete)
-        Convert<true>(data, options, r);
+        ConvertMap<true>(data, options, r);
     WorkStream.SetPosition(static_cast<int64_t>(r.MapComplete ? r.MapEnd : size));
     return r;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "savegame/ChecksumKernels.h"
+#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/savegame/Reference.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Cpu.h"
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/support/Hex.h"
@@ -19,6 +20,14 @@ constexpr SceneryOptions kRoads{true, false, false, false};
 constexpr SceneryOptions kSphinx{false, true, false, false};
 constexpr SceneryOptions kMine{false, false, true, false};
 constexpr SceneryOptions kRepair{false, false, false, true};
+
+// Every test runs with the processor's wide instructions, where it has
+// them, and with the kernels every processor runs.
+class Scenery : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { SetWideKernelsForTesting(GetParam()); }
+    void TearDown() override { SetWideKernelsForTesting(true); }
+};
 
 // Puts one element in the middle of a tile of a park and converts it.
 Element ConvertOne(const Element& e, const SceneryOptions& o, SceneryReport* report = nullptr) {
@@ -42,7 +51,7 @@ Element ConvertOne(const Element& e, const SceneryOptions& o, SceneryReport* rep
     return out;
 }
 
-TEST(Scenery, ElementTable) {
+TEST_P(Scenery, ElementTable) {
     struct Case {
         const char* name;
         Element in;
@@ -98,7 +107,7 @@ TEST(Scenery, ElementTable) {
     }
 }
 
-TEST(Scenery, ReportCountsEachConversion) {
+TEST_P(Scenery, ReportCountsEachConversion) {
     SavedGameBuilder park;
     park.Tile(0) = {PathElement(0x10, 0x2F, 0x3A), PathElement(0x10, 0x01, 0x3A)};
     park.Tile(1) = {SceneryElement(2)};
@@ -125,7 +134,7 @@ TEST(Scenery, ReportCountsEachConversion) {
     EXPECT_EQ(again.Repairs, 1u);
 }
 
-TEST(Scenery, SecondRepairLowersANibbleOf8Again) {
+TEST_P(Scenery, SecondRepairLowersANibbleOf8Again) {
     SavedGameBuilder park;
     park.Tile(3) = {PathElement(0x00, 0x0F, 0x00)};
     MemoryStream s;
@@ -146,7 +155,7 @@ Bytes RawMap(const std::vector<Element>& elementsOfFirstTiles, uint8_t fill) {
     return data;
 }
 
-TEST(Scenery, EndOfTileMarks) {
+TEST_P(Scenery, EndOfTileMarks) {
     // Tile 0 starts with an element whose byte 1 is under test, then a path
     // A that ends its tile; 16,382 one-element tiles and a last path B
     // follow. If the first element ends tile 0, A is tile 1 and B falls
@@ -169,7 +178,7 @@ TEST(Scenery, EndOfTileMarks) {
     }
 }
 
-TEST(Scenery, BytesOutsideTheMapNeverChange) {
+TEST_P(Scenery, BytesOutsideTheMapNeverChange) {
     SavedGameBuilder park;
     // The header and the trailing data hold bytes that look like elements.
     for (size_t i = 0; i < 16; i += 8) {
@@ -187,7 +196,7 @@ TEST(Scenery, BytesOutsideTheMapNeverChange) {
     EXPECT_EQ(test::Content(s), data);
 }
 
-TEST(Scenery, IncompleteMapsChangeNothingAndEnd) {
+TEST_P(Scenery, IncompleteMapsChangeNothingAndEnd) {
     SavedGameBuilder park;
     for (int t = 0; t < kMapTiles; t += 97)
         park.Tile(t) = {PathElement(0x10, 0x0F, 0x30), SceneryElement(2)};
@@ -213,7 +222,7 @@ TEST(Scenery, IncompleteMapsChangeNothingAndEnd) {
 // The end of the map is found by counting end-of-tile marks in groups of
 // elements; wherever the last tile ends relative to a group, and wherever
 // the data is cut near it, the end must be the one the tile walk finds.
-TEST(Scenery, MapEndAgreesWithTheTileWalkWhereverItFalls) {
+TEST_P(Scenery, MapEndAgreesWithTheTileWalkWhereverItFalls) {
     for (int extra = 0; extra < 70; ++extra) {
         SavedGameBuilder park;
         for (int e = 0; e < extra; ++e)
@@ -230,7 +239,7 @@ TEST(Scenery, MapEndAgreesWithTheTileWalkWhereverItFalls) {
     }
 }
 
-TEST(Scenery, MapThatNeverEndsATileIsIncomplete) {
+TEST_P(Scenery, MapThatNeverEndsATileIsIncomplete) {
     // No element ever ends its tile: the walk must stop at the end of data.
     Bytes data(16 + 8 * 40000, 0);
     for (size_t i = 16; i < data.size(); i += 8)
@@ -239,6 +248,9 @@ TEST(Scenery, MapThatNeverEndsATileIsIncomplete) {
     test::Load(s, data);
     EXPECT_FALSE(ConvertScenery(s, kAll).MapComplete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Scenery, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
 
 } // namespace
 } // namespace qmv

@@ -1,0 +1,32 @@
+#include "platform/Cpu.h"
+
+namespace qmv {
+
+namespace {
+
+bool g_allowed = true;
+
+struct Features {
+    bool wide = false;
+    bool compression = false;
+    Features() {
+#if defined(__x86_64__) && defined(__GNUC__)
+        __builtin_cpu_init();
+        wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        compression = wide && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+#endif
+    }
+};
+
+const Features& Detected() {
+    static const Features features;
+    return features;
+}
+
+} // namespace
+
+bool HasWideVectors() { return g_allowed && Detected().wide; }
+bool HasWideCompression() { return g_allowed && Detected().compression; }
+void SetWideKernelsForTesting(bool allowed) { g_allowed = allowed; }
+
+} // namespace qmv

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace qmv {
+
+// What the processor offers beyond the baseline instructions, asked once.
+// The codec and the conversions pick their wide kernels by these; every
+// kernel gives the same bytes.
+
+// AVX-512 with byte and word instructions.
+bool HasWideVectors();
+// The same, with byte compression (VBMI2) and POPCNT.
+bool HasWideCompression();
+
+// For tests: with false, both report false, so the kernels that every
+// processor runs are used, as on a processor without the wide ones.
+void SetWideKernelsForTesting(bool allowed);
+
+} // namespace qmv

@@ -173,9 +173,11 @@ std::vector<Segment> FindSegments(const uint8_t* in, int64_t limit, uint64_t& to
     return segments;
 }
 
-// Input positions after every 1001st block of one segment, in order.
+// Input positions after every 1001st block of one segment, in order. The
+// blocks of a segment start in front of its stop, at least 2 bytes apart,
+// so there are at most kSegment / 2 + 1 of them and 9 marks.
 struct Marks {
-    static constexpr int kMost = int((kSegment + 128) / 2 / kBlocksPerProgressStep) + 1;
+    static constexpr int kMost = int((kSegment / 2) / kBlocksPerProgressStep) + 1;
     int count = 0;
     int64_t at[kMost];
 };

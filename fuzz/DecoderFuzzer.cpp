@@ -1,5 +1,9 @@
 // The decoder on arbitrary file bytes: it must agree with the byte-by-byte
 // reading of the format, report the same progress, and leave Progress at 0.
+// Long inputs are decoded in pieces walked side by side, so one input in
+// sixteen is also tried repeated to some 66 KB, cut at a length it chooses;
+// not those that decode to many times their size, whose repetition would
+// take the reference decoder megabytes, and the fuzzer its speed.
 
 #include <cstdint>
 #include <vector>
@@ -10,8 +14,10 @@
 
 using namespace qmv;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fuzz::Bytes input(data, data + size);
+namespace {
+
+// Returns the size of the decoded data.
+size_t Check(const fuzz::Bytes& input) {
     reference::ProgressLog expectedLog;
     const fuzz::Bytes expected = reference::Decode(input, &expectedLog);
 
@@ -19,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     // Sized exactly, so that a read past the end is caught.
     MemoryStream stream;
-    stream.Assign(data, size);
+    stream.Assign(input.data(), input.size());
     Progress = 0.5f;
     DecodeSavedGame(stream);
     SetRedrawProgressPainter({});
@@ -28,5 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == expected);
     FUZZ_CHECK(redraws == expectedLog.values);
     FUZZ_CHECK(Progress == 0.0f);
+    return expected.size();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::Bytes input(data, data + size);
+    const size_t decoded = Check(input);
+    if (size > 0 && (data[0] & 15) == 0 && decoded <= 2 * size) {
+        const size_t length = 66 * 1024 + size_t(data[0]) * 29;
+        fuzz::Bytes longer;
+        longer.reserve(length + size);
+        while (longer.size() < length)
+            longer.insert(longer.end(), data, data + size);
+        longer.resize(length);
+        Check(longer);
+    }
     return 0;
 }

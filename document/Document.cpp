@@ -66,13 +66,16 @@ void Document::EditScenery(CommandHost& host) {
         ~BusyScope() { flag = false; }
     } scope(busy_);
 
-    // The coded bytes as they were, to put back if a phase fails.
+    // The coded bytes as they were, to put back if a phase fails. The
+    // decoder hands them over rather than releasing them; a decoder that
+    // fails leaves them in WorkStream.
     MemoryStream before;
-    WorkStream.CopyTo(before);
+    bool decoded = false;
     try {
         host.ProcessPendingEvents();
         host.SetStatusText("Decoding");
-        DecodeSavedGame(WorkStream);
+        DecodeSavedGame(WorkStream, before);
+        decoded = true;
         Progress = 0.0f;
         RedrawProgress();
 
@@ -92,7 +95,8 @@ void Document::EditScenery(CommandHost& host) {
         host.SetStatusText("Done");
         LastReport = report;
     } catch (...) {
-        WorkStream.Swap(before);
+        if (decoded)
+            WorkStream.Swap(before);
         WorkStream.SetPosition(0);
         Progress = 0.0f;
         RedrawProgress();

@@ -370,6 +370,11 @@ void DecodeSegments(const uint8_t* in, int64_t n, uint8_t* out, const std::vecto
 } // namespace
 
 void DecodeSavedGame(MemoryStream& WorkStream) {
+    MemoryStream coded;
+    DecodeSavedGame(WorkStream, coded);
+}
+
+void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut) {
     const uint8_t* in = WorkStream.Data();
     const int64_t n = WorkStream.Size();
 
@@ -388,6 +393,8 @@ void DecodeSavedGame(MemoryStream& WorkStream) {
     Progress = 0.0f;
     WorkStream.Swap(ScratchStream);
     WorkStream.SetPosition(WorkStream.Size());
+    codedOut.Swap(ScratchStream);
+    codedOut.SetPosition(0);
 }
 
 } // namespace qmv

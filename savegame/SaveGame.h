@@ -36,6 +36,10 @@ uint32_t TrailerAddend(std::string_view fileName, uint32_t innerValue);
 // Validates nothing. Calls RedrawProgress after every 1001 blocks and leaves
 // Progress at 0. A memory error leaves the stream's content as it was.
 void DecodeSavedGame(MemoryStream& WorkStream);
+// The same, handing the file's bytes over to codedOut (its old content is
+// dropped) instead of releasing them, so that a caller that may have to put
+// them back needs no copy. On an error codedOut is left as it was.
+void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut);
 
 // The decoded data becomes the file form again, in place: inner value
 // refreshed, blocks coded, trailer appended with the addend that the

@@ -137,24 +137,39 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool"})
             if (!OnPath(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/test installs it); the real-window test needs it";
-        // Xvfb picks a free display and tells us which.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                      {});
-        close(fds[1]);
-        ASSERT_TRUE(xvfb_.Started());
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
         // A home of its own, so that nothing of the user's is read or written.
         runtime_ = home_ / "run";
         std::filesystem::create_directories(runtime_);
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+        // Xvfb picks a free display and tells us which. On a busy machine it
+        // has once named a display that then took no connection: try again
+        // with a new server until one answers.
+        for (int attempt = 0; attempt < 3 && !StartServer(); ++attempt)
+            xvfb_ = Child();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    }
+
+    // Starts Xvfb; true once it takes connections.
+    bool StartServer() {
+        display_.clear();
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                      {});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (xvfb_.Started() && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        display_ = ":" + number;
+        if (WaitUntil([&] { return !Xdotool({"getdisplaygeometry"}).empty(); }, 10s))
+            return true;
+        display_.clear();
+        return false;
     }
 
     std::vector<std::string> Env() const {

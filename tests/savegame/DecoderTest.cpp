@@ -232,6 +232,25 @@ TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     EXPECT_EQ(test::Content(s), in);
 }
 
+TEST(Decoder, HandsTheFileBytesOverWhenAsked) {
+    const Bytes in = Concat({Hex("02 61 62 63 FD 00"), kTrailer});
+    MemoryStream s, coded;
+    test::Load(s, in);
+    test::Load(coded, Hex("99 99"));
+    DecodeSavedGame(s, coded);
+    EXPECT_EQ(test::Content(s), Hex("61 62 63 00 00 00 00"));
+    EXPECT_EQ(test::Content(coded), in);
+
+    // Out of memory: the file bytes stay where they were, and so does what
+    // the other stream held.
+    test::Load(s, Concat({Hex("80 41 80 42 80 43"), kTrailer}));
+    MemoryStream::SetCapacityLimitForTesting(100);
+    EXPECT_THROW(DecodeSavedGame(s, coded), OutOfMemoryError);
+    MemoryStream::SetCapacityLimitForTesting(0);
+    EXPECT_EQ(test::Content(s), Concat({Hex("80 41 80 42 80 43"), kTrailer}));
+    EXPECT_EQ(test::Content(coded), in);
+}
+
 TEST(Painter, CallingTheHookWithoutAPainterDoesNothing) {
     SetRedrawProgressPainter({});
     Progress = 0.5f;

@@ -45,6 +45,18 @@ void ShowErrorReport(const QString& message) {
     box.exec();
 }
 
+bool AskQuestion(const QString& question) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = MainForm;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName("DamagedQuestion");
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 int RunProgram(int argc, char** argv) {
     // Qt takes its own options (-platform and the like); nothing else on the
     // command line is read.

@@ -24,6 +24,9 @@ void CreateForms();
 // The default error report: a modal box captioned with the application
 // title, the message followed by ".", a stop icon and an OK button.
 void ShowErrorReport(const QString& message);
+// A question in the style of the error report, Yes and No, No the default;
+// true for Yes.
+bool AskQuestion(const QString& question);
 
 // The whole program: start-up, the message loop until the main window
 // closes. Reads no argument of its own; returns the exit code, 0.

@@ -19,6 +19,7 @@
 #include "app/FileDialogs.h"
 #include "app/Hints.h"
 #include "app/Pictures.h"
+#include "platform/Files.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
 #include "dialogs/Layout.h"
@@ -59,6 +60,10 @@ QString DroppedFile(const QMimeData* mime) {
         return {};
     return urls.first().toLocalFile();
 }
+
+// Paths cross between the toolkit's text and the document's paths here.
+std::filesystem::path ToPath(const QString& path) { return PathFromUtf8(path.toStdString()); }
+QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(Utf8FromPath(path)); }
 
 } // namespace
 
@@ -159,7 +164,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
-    Doc.Initialise(windowTitle());
+    Doc.Initialise(windowTitle().toStdString());
     HintTracker& hints = ApplicationHints();
     hints.OnHint = [this] { ShowHint(); };
     // The phase names of Edit scenery stay while it runs.
@@ -172,7 +177,7 @@ void TMainForm::FormCreate() {
 void TMainForm::ShowHint() { StatusBar->SetPanelText(0, ApplicationHints().Hint()); }
 
 void TMainForm::ShowDocumentState() {
-    setWindowTitle(Doc.Title);
+    setWindowTitle(QString::fromStdString(Doc.Title));
     SaveItem->setEnabled(Doc.SaveItemEnabled);
     SaveBtn->setEnabled(Doc.SaveBtnEnabled);
     EditSceneryItem->setEnabled(Doc.EditSceneryItemEnabled);
@@ -214,20 +219,20 @@ void TMainForm::OpenItemClick() {
         if (path.isEmpty())
             return;
         lastOpenPath_ = path;
-        Doc.Open(path);
+        Doc.Open(ToPath(path));
     });
 }
 
 void TMainForm::OpenDroppedFile(const QString& path) {
     if (Doc.Busy() || path.isEmpty())
         return;
-    RunCommand([this, path] { Doc.Open(path); });
+    RunCommand([this, path] { Doc.Open(ToPath(path)); });
 }
 
 void TMainForm::SaveItemClick() {
     if (Doc.Busy())
         return;
-    RunCommand([this] { Doc.Save(RunFileDialog(SaveDialog, Doc.CurrentFileName)); });
+    RunCommand([this] { Doc.Save(ToPath(RunFileDialog(SaveDialog, FromPath(Doc.CurrentFileName)))); });
 }
 
 void TMainForm::About1Click() {
@@ -284,7 +289,11 @@ void TMainForm::ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TMainForm::SetStatusText(const QString& text) { StatusBar->SetPanelText(0, text); }
+void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetPanelText(0, QString::fromStdString(text)); }
+
+bool TMainForm::ConfirmConvertDamaged(const std::string& question) {
+    return AskQuestion(QString::fromStdString(question));
+}
 
 void TMainForm::setVisible(bool visible) {
     if (visible)

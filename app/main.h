@@ -66,7 +66,8 @@ public:
     int ShowEditSceneryDialog() override;
     SceneryOptions SceneryCheckBoxes() override;
     void ProcessPendingEvents() override;
-    void SetStatusText(const QString& text) override;
+    void SetStatusText(const std::string& text) override;
+    bool ConfirmConvertDamaged(const std::string& question) override;
 
 protected:
     void setVisible(bool visible) override;

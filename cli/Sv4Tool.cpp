@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/Inspect.h"
+#include "document/Inspect.h"
 #include "cli/Json.h"
 #include "cli/MapPicture.h"
 #include "cli/SampleGame.h"
 #include "document/Document.h"
-#include "document/FileIO.h"
+#include "platform/Files.h"
 #include "savegame/SaveGame.h"
 
 #ifndef QMV_VERSION
@@ -137,6 +137,11 @@ void CheckOutput(const QString& out, const std::set<FileId>& inputs, bool force)
     if (!force && Exists(out) && !IsDirectory(out))
         throw FileError(U8(out) + " exists; add --force to replace it");
 }
+
+std::filesystem::path P(const QString& path) { return PathFromUtf8(U8(path)); }
+
+MemoryStream LoadFile(const QString& path) { return ReadWholeFile(P(path)); }
+void SaveFile(const QString& path, const uint8_t* data, size_t size) { ReplaceFile(P(path), data, size); }
 
 void Write(const QString& path, const MemoryStream& stream) {
     SaveFile(path, stream.Data(), static_cast<size_t>(stream.Size()));
@@ -341,7 +346,8 @@ public:
     int ShowEditSceneryDialog() override { return 1; }
     SceneryOptions SceneryCheckBoxes() override { return boxes_; }
     void ProcessPendingEvents() override {}
-    void SetStatusText(const QString&) override {}
+    void SetStatusText(const std::string&) override {}
+    bool ConfirmConvertDamaged(const std::string&) override { return true; }
 
 private:
     SceneryOptions boxes_;
@@ -405,7 +411,7 @@ int Convert(CommandLine& cl) {
 
             Document doc;
             doc.Initialise("QMV Save Game Modifier");
-            doc.Open(file);
+            doc.Open(P(file));
             if (TrailerMatch(doc.WorkStream.Data(), static_cast<size_t>(doc.WorkStream.Size())) == Addend::None)
                 console.Err("sv4tool convert: warning: " + U8(file) +
                             ": the trailer matches none of the three addends; converting all the same\n");
@@ -419,7 +425,7 @@ int Convert(CommandLine& cl) {
                 if (!inPlace && HasTD4Extension(U8(target)) != HasTD4Extension(U8(file)))
                     console.Err("sv4tool convert: warning: " + U8(target) + ": the trailer follows the input's name " +
                                 U8(file) + ", not this one\n");
-                doc.Save(target);
+                doc.Save(P(target));
                 if (const auto id = IdOf(target))
                     written.insert(*id);
                 console.Out(U8(file) + (inPlace ? " (in place)" : " -> " + U8(target)) + ": " + counts + "\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -16,5 +17,19 @@ class OutOfMemoryError : public PlatformError {
 public:
     OutOfMemoryError() : PlatformError("Out of memory while expanding memory stream") {}
 };
+
+// A coded file whose blocks would decode to more than any saved game holds.
+// Raised before any output is allocated.
+class DecodedSizeError : public PlatformError {
+public:
+    explicit DecodedSizeError(uint64_t decodedSize);
+    uint64_t DecodedSize() const { return size_; }
+
+private:
+    uint64_t size_;
+};
+
+// Sizes for people, in decimal units: "143 KB", "1.1 GB".
+std::string FormatSize(uint64_t bytes);
 
 } // namespace qmv

@@ -383,9 +383,9 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut) {
     uint64_t total = 0;
     const std::vector<Segment> segments = FindSegments(in, n - 4, total);
 
+    if (total > kMaxDecodedSize)
+        throw DecodedSizeError(total);
     MemoryStream ScratchStream;
-    if (total > std::numeric_limits<size_t>::max() / 2)
-        throw OutOfMemoryError();
     ScratchStream.Reserve(static_cast<size_t>(total) + kPiece);
     ScratchStream.Resize(static_cast<size_t>(total));
     DecodeSegments(in, n, ScratchStream.Data(), segments);

@@ -32,8 +32,15 @@ bool HasTD4Extension(std::string_view fileName);
 // The addend of the trailer rule for a file of that name and inner value.
 uint32_t TrailerAddend(std::string_view fileName, uint32_t innerValue);
 
+// The most decoded data a file may ask for. A real park decodes to well
+// under 10 MB (128 x 128 tiles of a few elements each, plus the park's
+// other records); a file that would need more is damaged or crafted, and
+// refusing it up front keeps one bad file from taking all the memory.
+inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
+
 // The coded form of the working buffer becomes the decoded data, in place.
-// Validates nothing. Calls RedrawProgress after every 1001 blocks and leaves
+// Validates nothing, except that data longer than kMaxDecodedSize is refused
+// with DecodedSizeError before any output is allocated. Calls RedrawProgress after every 1001 blocks and leaves
 // Progress at 0. A memory error leaves the stream's content as it was.
 void DecodeSavedGame(MemoryStream& WorkStream);
 // The same, handing the file's bytes over to codedOut (its old content is

@@ -8,7 +8,7 @@
 
 #include "scenery/Scenery.h"
 
-namespace qmv::cli {
+namespace qmv {
 
 // Which of the three trailer addends a trailer value was made with.
 enum class Addend { TD4, ZeroInner, NonZeroInner, None };
@@ -18,6 +18,15 @@ const char* AddendLabel(Addend a); // for people: "TD4 (-108156)" ...
 
 enum class InnerState { Zero, Matches, Mismatch, Absent };
 const char* InnerStateKey(InnerState s); // "zero", "matches", "mismatch", "absent"
+
+// What a file is, in the words a player would use.
+enum class FileKind {
+    NotASavedGame, // empty, too short, or does not decode to a park map
+    Damaged,       // a park map, but a checksum does not match
+    Sound,         // a park map and matching checksums
+};
+const char* FileKindKey(FileKind k);   // "not_a_saved_game", "damaged", "sound"
+const char* FileKindLabel(FileKind k); // "not a saved game", "damaged saved game", "sound saved game"
 
 // Everything that can be told about a file's bytes without changing them.
 struct FileFacts {
@@ -42,12 +51,19 @@ struct FileFacts {
 
     // What is wrong with the file as a saved game; empty when nothing is.
     std::vector<std::string> problems;
+
+    FileKind kind = FileKind::NotASavedGame;
+    // Why the file is not sound, in plain words ("the file is empty", "its
+    // checksum does not match its contents"); empty for a sound file.
+    std::string reason;
 };
 
 // name: the file's name, which decides the addend the encoder would give it.
+// Works on a copy; the bytes are not changed. A file too big to decode
+// throws DecodedSizeError.
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name);
 
-// Only the trailer part of Inspect, for the warnings of decode and convert.
+// Only the trailer part of Inspect.
 Addend TrailerMatch(const uint8_t* data, size_t size);
 
-} // namespace qmv::cli
+} // namespace qmv

@@ -1,8 +1,9 @@
-#include "cli/Inspect.h"
+#include "document/Inspect.h"
 
+#include "document/Edit.h"
 #include "savegame/SaveGame.h"
 
-namespace qmv::cli {
+namespace qmv {
 
 const char* AddendKey(Addend a) {
     switch (a) {
@@ -44,6 +45,30 @@ const char* InnerStateKey(InnerState s) {
         break;
     }
     return "absent";
+}
+
+const char* FileKindKey(FileKind k) {
+    switch (k) {
+    case FileKind::NotASavedGame:
+        return "not_a_saved_game";
+    case FileKind::Damaged:
+        return "damaged";
+    case FileKind::Sound:
+        break;
+    }
+    return "sound";
+}
+
+const char* FileKindLabel(FileKind k) {
+    switch (k) {
+    case FileKind::NotASavedGame:
+        return "not a saved game";
+    case FileKind::Damaged:
+        return "damaged saved game";
+    case FileKind::Sound:
+        break;
+    }
+    return "sound saved game";
 }
 
 namespace {
@@ -112,7 +137,18 @@ FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
         f.problems.push_back("the inner value is neither 0 nor the data checksum");
     if (!f.survey.MapComplete)
         f.problems.push_back("the park map is incomplete");
+
+    if (size == 0) {
+        f.reason = "the file is empty";
+    } else if (size < 4) {
+        f.reason = "the file is too short to be a saved game";
+    } else if (!f.survey.MapComplete) {
+        f.reason = "it does not decode to a park map";
+    } else {
+        f.reason = ChecksumProblem(f.matches != Addend::None, f.inner != InnerState::Mismatch);
+        f.kind = f.reason.empty() ? FileKind::Sound : FileKind::Damaged;
+    }
     return f;
 }
 
-} // namespace qmv::cli
+} // namespace qmv

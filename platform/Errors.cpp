@@ -1,0 +1,30 @@
+#include "platform/Errors.h"
+
+#include <cstdio>
+
+namespace qmv {
+
+std::string FormatSize(uint64_t bytes) {
+    if (bytes < 1000)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= 999.95 && unit < 3) {
+        value /= 1000.0;
+        ++unit;
+    }
+    char text[32];
+    if (value < 100)
+        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.0f %s", value, units[unit]);
+    return text;
+}
+
+DecodedSizeError::DecodedSizeError(uint64_t decodedSize)
+    : PlatformError("This file would decode to " + FormatSize(decodedSize) +
+                    ", far more than any saved game; nothing was changed"),
+      size_(decodedSize) {}
+
+} // namespace qmv

@@ -210,6 +210,31 @@ const std::vector<Row>& Rows() {
          }),
          kIncomplete},
 
+        // 16 MB of file that would be 1.08 GB of data: refused before any
+        // of it is made.
+        {"DecodesFarTooBig", Command::EditScenery, InputFile([] {
+             Bytes b(16u << 20, 0x00);
+             for (size_t i = 0; i < b.size(); i += 2)
+                 b[i] = 0x80;
+             return b;
+         }),
+         "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.", Fault::None,
+         "Decoding"},
+        // A whole map with a checksum that does not match, and a player who
+        // says No: no error, nothing converted.
+        {"DamagedAndDeclined", Command::EditScenery, InputFile([] {
+             Bytes b = ForestFile();
+             b[b.size() - 2] ^= 0x01;
+             return b;
+         }),
+         "(no error)", Fault::None, ""},
+        {"CutShortAfterTheMapAndDeclined", Command::EditScenery, InputFile([] {
+             const Bytes decoded = testkit::DecodeBytes(ForestFile());
+             const size_t mapEnd = WalkMap(decoded.data(), decoded.size(), [](int, const uint8_t*) {});
+             return Prefix(ForestFile(), CodedOffsetOf(ForestFile(), mapEnd + 1000));
+         }),
+         "(no error)", Fault::None, ""},
+
         // Files that cannot be read.
         {"FolderChosenAsTheFile", Command::Open,
          [](RowSetup& s) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "savegame/SaveGame.h"
@@ -470,14 +471,25 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut) {
     // Blocks start while at least 5 bytes remain; what follows the last
     // block (up to 4 bytes) is the trailer, which nothing checks.
     uint64_t total = 0;
-    const std::vector<Segment> segments = FindSegments(in, n - 4, total);
+    std::vector<Segment> segments;
+    // The bookkeeping of the segments runs out of memory as the streams do,
+    // with the program's own message.
+    try {
+        segments = FindSegments(in, n - 4, total);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
 
     if (total > kMaxDecodedSize)
         throw DecodedSizeError(total);
     MemoryStream ScratchStream;
     ScratchStream.Reserve(static_cast<size_t>(total) + kOutputRoom);
     ScratchStream.Resize(static_cast<size_t>(total));
-    DecodeSegments(in, n, ScratchStream.Data(), segments);
+    try {
+        DecodeSegments(in, n, ScratchStream.Data(), segments);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
 
     Progress = 0.0f;
     WorkStream.Swap(ScratchStream);

@@ -1,8 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"
+
+// One allocation with operator new fails on demand, so that the decoder's
+// own bookkeeping can be made to run out of memory: -1 none, otherwise the
+// one after that many more.
+namespace {
+int g_allocationsBeforeFailure = -1;
+} // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (g_allocationsBeforeFailure == 0) {
+        g_allocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (g_allocationsBeforeFailure > 0)
+        --g_allocationsBeforeFailure;
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace qmv {
 namespace {
@@ -284,6 +311,38 @@ TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     EXPECT_THROW(DecodeSavedGame(s), OutOfMemoryError);
     MemoryStream::SetCapacityLimitForTesting(0);
     EXPECT_EQ(test::Content(s), in);
+}
+
+// Wherever the bookkeeping beside the output runs out of memory, the error
+// is the program's own and the file bytes stay.
+TEST(Decoder, MemoryFailureInTheBookkeepingIsTheProgramsOwnError) {
+    Bytes in;
+    for (int i = 0; i < 30000; ++i)
+        in.insert(in.end(), {0xFE, static_cast<uint8_t>(i)});
+    in = Concat({in, kTrailer});
+    int failed = 0;
+    for (int before = 0;; ++before) {
+        MemoryStream s;
+        test::Load(s, in);
+        bool outOfMemory = false;
+        g_allocationsBeforeFailure = before;
+        try {
+            DecodeSavedGame(s);
+        } catch (const OutOfMemoryError&) {
+            outOfMemory = true;
+        }
+        const bool allSucceeded = g_allocationsBeforeFailure >= 0;
+        g_allocationsBeforeFailure = -1;
+        if (allSucceeded) {
+            EXPECT_FALSE(outOfMemory);
+            break;
+        }
+        EXPECT_TRUE(outOfMemory) << "allocation " << before;
+        ++failed;
+        ASSERT_EQ(test::Content(s), in) << "allocation " << before;
+    }
+    // The walks, the segments, the progress marks and which are done.
+    EXPECT_GE(failed, 4);
 }
 
 TEST(Decoder, HandsTheFileBytesOverWhenAsked) {

@@ -1,10 +1,10 @@
-#include <QCoreApplication>
+#include <string>
+#include <vector>
 
+#include "cli/Console.h"
 #include "cli/Sv4Tool.h"
 
 int main(int argc, char** argv) {
-    // Core only: the PNG writer of QImage needs no display.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("sv4tool");
-    return qmv::cli::RunSv4Tool(QCoreApplication::arguments());
+    const std::vector<std::string> arguments(argv, argv + argc);
+    return qmv::cli::FinishStandardOutput(qmv::cli::RunSv4Tool(arguments));
 }

@@ -32,6 +32,11 @@ QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)
 # scripts/package needs these; scripts/screenshots also imagemagick.
 QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
+# The Windows edition (scripts/build-windows, scripts/package-windows and the
+# Windows stage of scripts/test): the cross compiler, googletest's sources
+# (/usr/src/googletest) built with it, Wine to run the tests, and the
+# packagers.
+QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip unzip)
 
 qmv_configure_and_build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

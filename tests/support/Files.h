@@ -72,23 +72,19 @@ inline std::vector<std::string> ListDir(const fs::path& dir) {
     return names;
 }
 
-// Runs check as a user without privileges: root ignores file permissions,
-// and CI runs as root. check returns an empty string on success, else what
-// went wrong. Returns the same.
-inline std::string RunUnprivileged(const std::function<std::string()>& check) {
-    if (geteuid() != 0)
-        return check();
+// Runs check in a child process, for checks that change what the process
+// may do (its user, its limits, its standard input). check returns an empty
+// string on success, else what went wrong; so does this. A child that dies
+// (a watchdog alarm, a crash) is a failure.
+inline std::string RunInChild(const std::function<std::string()>& check) {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return "pipe failed";
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFd[0]);
-        std::string result;
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            result = "cannot drop privileges";
-        else
-            result = check();
+        const std::string result = check();
         if (!result.empty() && write(pipeFd[1], result.data(), result.size()) < 0)
             _exit(3);
         _exit(result.empty() ? 0 : 1);
@@ -104,7 +100,22 @@ inline std::string RunUnprivileged(const std::function<std::string()>& check) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return {};
-    return message.empty() ? "unprivileged check failed" : message;
+    if (WIFSIGNALED(status))
+        return "the check died of signal " + std::to_string(WTERMSIG(status)) + " " + message;
+    return message.empty() ? "the check failed" : message;
+}
+
+// Runs check as a user without privileges: root ignores file permissions,
+// and CI runs as root. check returns an empty string on success, else what
+// went wrong. Returns the same.
+inline std::string RunUnprivileged(const std::function<std::string()>& check) {
+    if (geteuid() != 0)
+        return check();
+    return RunInChild([&]() -> std::string {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return "cannot drop privileges";
+        return check();
+    });
 }
 
 // A small tmpfs mounted for the life of the object, for disk-full tests.

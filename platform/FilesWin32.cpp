@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// windows.h makes ReplaceFile a macro, which would rename ours.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <atomic>

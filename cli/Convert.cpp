@@ -18,6 +18,23 @@ namespace qmv::cli {
 
 namespace {
 
+// A name in the folder given with -d, joined with the separator that folder
+// is written with: the same arguments print the same on every platform, and
+// a Windows folder written with backslashes keeps them.
+std::string InFolder(const std::string& dir, const std::string& name) {
+    if (dir.empty())
+        return name;
+#ifdef _WIN32
+    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+    const char last = dir.back();
+    if (last == '/' || last == '\\' || (last == ':' && dir.size() == 2))
+        return dir + name;
+    return dir + (backslashes ? "\\" : "/") + name;
+#else
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+#endif
+}
+
 int Convert(const Arguments& args) {
     const std::string out = args.Value("output");
     const std::string dir = args.Value("directory");
@@ -57,7 +74,7 @@ int Convert(const Arguments& args) {
             if (inPlace)
                 target = file;
             else if (!dir.empty())
-                target = Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(file).filename());
+                target = InFolder(dir, Utf8FromPath(PathFromUtf8(file).filename()));
             else
                 target = out;
             if (!dryRun && !inPlace)

@@ -2,6 +2,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -28,6 +30,9 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     }
     LocalFree(wide);
     SetConsoleOutputCP(CP_UTF8);
+    // Files and pipes get the same bytes as on Linux: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     return args;
 #else
     return std::vector<std::string>(argv, argv + argc);

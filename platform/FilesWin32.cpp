@@ -8,7 +8,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// windows.h makes ReplaceFile a macro, which would rename ours.
+// The system names its own ReplaceFileW so; ours is qmv::ReplaceFile.
 #undef ReplaceFile
 
 #include <algorithm>

@@ -47,6 +47,12 @@ start_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i > "$WORK/wineboot.log" 2>&1 < /dev/null || fail "wineboot failed (see $WORK/wineboot.log)"
     fi
+    # Wine's own faces (fonts-wine): Debian's Wine does not find them where
+    # the package puts them, but does in the prefix's font folder. Without
+    # them the dialog face falls back and the title bars lose their glyphs.
+    if [ -d /usr/share/wine/fonts ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+        cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2> /dev/null || true
+    fi
     wine cmd /c exit > /dev/null 2>&1 < /dev/null || true
 }
 

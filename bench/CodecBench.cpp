@@ -1,12 +1,14 @@
-// Benchmarks of the codec, the conversions and the whole edit-scenery
-// command, each reporting bytes per second of decoded data. After the runs
-// a table gives every figure as a multiple of memcpy of the same data in
-// the same run, which is the floor no pass over the data can beat.
+// Benchmarks of the codec against libtiff's PackBits codec on the same
+// data in the same run, and of the conversions and the whole edit, each
+// reporting bytes per second of decoded data. The table at the end gives
+// every figure beside its peer, and as a multiple of memcpy of the same
+// data, the floor no pass over the data can beat.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -14,40 +16,78 @@
 #include <vector>
 
 #include "bench/Park.h"
+#include "bench/TiffPeer.h"
+#include "document/Edit.h"
 #include "savegame/SaveGame.h"
 #include "scenery/Scenery.h"
-#ifdef QMV_BENCH_DOCUMENT
-#include "document/Document.h"
-#endif
 
 namespace qmv::bench {
 namespace {
 
 constexpr SceneryOptions kAllFlags{true, true, true, true};
 
-const size_t kSizes[] = {512u << 10, 2u << 20, 8u << 20};
+// The data measured. Only parks have a map to convert.
+struct Shape {
+    const char* name;
+    size_t size;
+    Park (*make)(size_t, uint32_t);
+    bool park;
+};
 
-std::string SizeName(size_t size) {
-    return size >= (1u << 20) ? std::to_string(size >> 20) + "MiB" : std::to_string(size >> 10) + "KiB";
+Park MakeParkShape(size_t size, uint32_t seed) { return MakePark(size, seed); }
+
+const Shape kShapes[] = {
+    {"park", 2u << 20, MakeParkShape, true},
+    {"long-blocks", 2u << 20, MakeLongBlocks, false},
+    {"noisy", 2u << 20, MakeNoisy, false},
+    {"park-8MiB", 8u << 20, MakeParkShape, true},
+};
+
+struct Prepared {
+    Park park;
+    std::unique_ptr<TiffStrip> strip; // the same coded body, for libtiff
+    double meanBlock = 0;             // decoded bytes per block
+};
+
+int CountBlocks(const std::vector<uint8_t>& coded) {
+    int blocks = 0;
+    for (size_t pos = 0; pos + 4 < coded.size(); ++blocks) {
+        const auto c = static_cast<int8_t>(coded[pos]);
+        pos += c >= 0 ? size_t(c) + 2 : 2;
+    }
+    return blocks;
 }
 
-void CountDecodedBytes(benchmark::State& state, size_t decodedSize) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(decodedSize));
+const Prepared& Data(const Shape& shape) {
+    static std::map<const Shape*, Prepared> cache;
+    auto it = cache.find(&shape);
+    if (it != cache.end())
+        return it->second;
+    Prepared p;
+    p.park = shape.make(shape.size, 2024);
+    const auto& coded = p.park.coded;
+    p.strip = std::make_unique<TiffStrip>(coded.data(), coded.size() - 4, p.park.decoded.size());
+    p.meanBlock = double(p.park.decoded.size()) / CountBlocks(coded);
+    return cache.emplace(&shape, std::move(p)).first->second;
 }
 
-void Memcpy(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+void CountDecodedBytes(benchmark::State& state, const Shape& shape) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(shape.size));
+}
+
+void Memcpy(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     std::vector<uint8_t> target(park.decoded.size());
     for (auto _ : state) {
         std::memcpy(target.data(), park.decoded.data(), park.decoded.size());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
 
-void Decode(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+void Decode(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     MemoryStream stream;
     for (auto _ : state) {
         state.PauseTiming();
@@ -56,13 +96,39 @@ void Decode(benchmark::State& state, size_t size) {
         DecodeSavedGame(stream);
         benchmark::DoNotOptimize(stream.Data());
     }
-    if (static_cast<size_t>(stream.Size()) != park.decoded.size())
-        state.SkipWithError("decoded to the wrong size");
-    CountDecodedBytes(state, size);
+    if (static_cast<size_t>(stream.Size()) != park.decoded.size() ||
+        !std::equal(park.decoded.begin(), park.decoded.end(), stream.Data()))
+        state.SkipWithError("decoded to other bytes");
+    CountDecodedBytes(state, shape);
 }
 
-void Encode(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+// A fresh output buffer each time, as the decoder makes one.
+void TiffDecode(benchmark::State& state, const Shape& shape) {
+    const Prepared& data = Data(shape);
+    const size_t size = data.park.decoded.size();
+    {
+        std::vector<uint8_t> check(size);
+        if (!data.strip->Decode(check.data()) || check != data.park.decoded) {
+            state.SkipWithError("libtiff decoded to other bytes");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        auto* out = static_cast<uint8_t*>(std::malloc(size));
+        if (out == nullptr || !data.strip->Decode(out)) {
+            state.SkipWithError("libtiff failed to decode");
+            std::free(out);
+            break;
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        std::free(out);
+    }
+    CountDecodedBytes(state, shape);
+}
+
+void Encode(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     MemoryStream stream;
     for (auto _ : state) {
         state.PauseTiming();
@@ -74,29 +140,42 @@ void Encode(benchmark::State& state, size_t size) {
     if (static_cast<size_t>(stream.Size()) != park.coded.size() ||
         !std::equal(park.coded.begin(), park.coded.end(), stream.Data()))
         state.SkipWithError("encoded to other bytes");
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
 
-void FileSum(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+// A whole TIFF file in fresh memory each time: the strip coded into
+// libtiff's own buffer, then written out with its directory.
+void TiffEncode(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
+    for (auto _ : state) {
+        if (TiffEncodeFile(park.decoded.data(), park.decoded.size()) == 0) {
+            state.SkipWithError("libtiff failed to encode");
+            break;
+        }
+    }
+    CountDecodedBytes(state, shape);
+}
+
+void FileSum(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     MemoryStream body;
     body.Assign(park.coded.data(), park.coded.size() - 4);
     for (auto _ : state)
         benchmark::DoNotOptimize(FileChecksum(body));
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
 
-void DataSum(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+void DataSum(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     MemoryStream data;
     data.Assign(park.decoded.data(), park.decoded.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(DataChecksum(data));
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
 
-void Convert(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
+void Convert(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
     MemoryStream stream;
     for (auto _ : state) {
         // Fresh data each time, so every conversion has its work to do.
@@ -105,51 +184,42 @@ void Convert(benchmark::State& state, size_t size) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(ConvertScenery(stream, kAllFlags));
     }
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
 
-#ifdef QMV_BENCH_DOCUMENT
-struct AllFlagsHost : CommandHost {
-    int ShowEditSceneryDialog() override { return 1; }
-    SceneryOptions SceneryCheckBoxes() override { return kAllFlags; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const QString&) override {}
-};
-
-void EditScenery(benchmark::State& state, size_t size) {
-    const Park& park = CachedPark(size);
-    Document document;
-    document.Initialise("QMV Save Game Modifier");
-    document.CurrentFileName = "C:\\Parks\\Park.SV4";
-    AllFlagsHost host;
+void Edit(benchmark::State& state, const Shape& shape) {
+    const Park& park = Data(shape).park;
+    MemoryStream work;
     for (auto _ : state) {
         state.PauseTiming();
-        document.WorkStream.Assign(park.coded.data(), park.coded.size());
+        work.Assign(park.coded.data(), park.coded.size());
         state.ResumeTiming();
-        document.EditScenery(host);
-        benchmark::DoNotOptimize(document.WorkStream.Data());
+        benchmark::DoNotOptimize(EditSavedGame(work, kAllFlags, "C:\\Parks\\Park.SV4"));
     }
-    CountDecodedBytes(state, size);
+    CountDecodedBytes(state, shape);
 }
-#endif
 
 struct Figure {
     const char* name;
-    void (*run)(benchmark::State&, size_t);
-    double target; // multiple of memcpy on the 2 MiB park; 0: none
+    void (*run)(benchmark::State&, const Shape&);
+    bool parkOnly;
+    const char* peer;    // the figure it is compared with, or nullptr
+    double peerTarget;   // at least this many times as fast as the peer
 };
 
 const Figure kFigures[] = {
-    {"memcpy", Memcpy, 0},
-    {"DecodeSavedGame", Decode, 3},
-    {"EncodeSavedGame", Encode, 12},
-    {"FileChecksum", FileSum, 0},
-    {"DataChecksum", DataSum, 0},
-    {"ConvertScenery", Convert, 0},
-#ifdef QMV_BENCH_DOCUMENT
-    {"EditScenery", EditScenery, 15},
-#endif
+    {"memcpy", Memcpy, false, nullptr, 0},
+    {"DecodeSavedGame", Decode, false, "libtiff-decode", 1.2},
+    {"libtiff-decode", TiffDecode, false, nullptr, 0},
+    {"EncodeSavedGame", Encode, false, "libtiff-encode", 2.0},
+    {"libtiff-encode", TiffEncode, false, nullptr, 0},
+    {"FileChecksum", FileSum, true, nullptr, 0},
+    {"DataChecksum", DataSum, true, nullptr, 0},
+    {"ConvertScenery", Convert, true, nullptr, 0},
+    {"EditSavedGame", Edit, true, nullptr, 0},
 };
+
+std::string RunName(const Figure& f, const Shape& s) { return std::string(f.name) + "/" + s.name; }
 
 // Passes every run on to the console and keeps the time per iteration of
 // each repetition, so the table can be printed at the end.
@@ -170,53 +240,61 @@ public:
                 continue;
             if (run.repetitions <= 1)
                 shown.push_back(run);
-            // The name is "figure/size".
             times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() * Scale(run.time_unit));
         }
         if (!shown.empty())
             ConsoleReporter::ReportRuns(shown);
     }
 
-    // The best of the repetitions: disturbances from other work on the
-    // machine only ever add time.
-    double Best(const std::string& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() || it->second.empty() ? 0.0 : *std::min_element(it->second.begin(), it->second.end());
-    }
+    // The best and the worst of the repetitions: disturbances from other
+    // work on the machine only ever add time, so the best is the figure and
+    // the spread says how disturbed the run was.
+    double Best(const std::string& name) const { return Pick(name, false); }
+    double Worst(const std::string& name) const { return Pick(name, true); }
 
     int PrintTable() const {
-        std::printf("\nTime per run (best of the repetitions) and as a multiple of memcpy of the same data:\n\n");
-        std::printf("%-16s", "");
-        for (size_t size : kSizes)
-            std::printf(" %22s", SizeName(size).c_str());
-        std::printf("   target at 2 MiB\n");
+        std::printf("\nTime per run (best of the repetitions, worst in brackets), the peer's, how many times\n"
+                    "as fast as the peer, and as a multiple of memcpy of the same data:\n");
         int missed = 0;
-        for (const Figure& f : kFigures) {
-            std::printf("%-16s", f.name);
-            double at2MiB = 0;
-            for (size_t size : kSizes) {
-                const double t = Best(std::string(f.name) + "/" + SizeName(size));
-                const double floor = Best("memcpy/" + SizeName(size));
-                if (t == 0 || floor == 0) {
-                    std::printf(" %22s", "-");
+        for (const Shape& s : kShapes) {
+            const double floor = Best(RunName(kFigures[0], s));
+            std::printf("\n%s, %.1f MiB decoded, %.1f bytes per block:\n", s.name, double(s.size) / (1 << 20),
+                        Data(s).meanBlock);
+            for (const Figure& f : kFigures) {
+                const double t = Best(RunName(f, s));
+                if (t == 0)
                     continue;
+                std::printf("  %-16s %9.1f us (%9.1f) %7.2fx memcpy", f.name, t * 1e6, Worst(RunName(f, s)) * 1e6,
+                            floor > 0 ? t / floor : 0.0);
+                if (f.peer != nullptr) {
+                    const std::string peerName = std::string(f.peer) + "/" + s.name;
+                    const double p = Best(peerName);
+                    if (p > 0) {
+                        const double times = p / t;
+                        // Worst against worst would hide nothing; the spread
+                        // of the ratio is best/worst of either side.
+                        const double low = Best(peerName) / Worst(RunName(f, s));
+                        const double high = Worst(peerName) / t;
+                        const bool holds = times >= f.peerTarget;
+                        missed += holds ? 0 : 1;
+                        std::printf("   %s %9.1f us: %5.2fx as fast (%.2f-%.2f), target %.1fx %s", f.peer, p * 1e6,
+                                    times, low, high, f.peerTarget, holds ? "holds" : "MISSED");
+                    }
                 }
-                const double multiple = t / floor;
-                if (size == (2u << 20))
-                    at2MiB = multiple;
-                std::printf(" %10.1f us %7.2fx", t * 1e6, multiple);
+                std::printf("\n");
             }
-            if (f.target > 0 && at2MiB > 0) {
-                const bool holds = at2MiB <= f.target;
-                missed += holds ? 0 : 1;
-                std::printf("   <= %4.1fx %s", f.target, holds ? "holds" : "MISSED");
-            }
-            std::printf("\n");
         }
         return missed;
     }
 
 private:
+    double Pick(const std::string& name, bool worst) const {
+        auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty())
+            return 0.0;
+        return worst ? *std::max_element(it->second.begin(), it->second.end())
+                     : *std::min_element(it->second.begin(), it->second.end());
+    }
     static double Scale(benchmark::TimeUnit unit) {
         switch (unit) {
         case benchmark::kNanosecond:
@@ -237,16 +315,16 @@ private:
 
 int main(int argc, char** argv) {
     using namespace qmv::bench;
-    for (size_t size : kSizes)
+    for (const Shape& s : kShapes)
         for (const Figure& f : kFigures)
-            benchmark::RegisterBenchmark((std::string(f.name) + "/" + SizeName(size)).c_str(), f.run, size)
-                ->Unit(benchmark::kMicrosecond);
+            if (s.park || !f.parkOnly)
+                benchmark::RegisterBenchmark(RunName(f, s).c_str(), f.run, s)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // Build the parks before anything is timed.
-    for (size_t size : kSizes)
-        CachedPark(size);
+    // Build the data before anything is timed.
+    for (const Shape& s : kShapes)
+        Data(s);
     TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int missed = reporter.PrintTable();

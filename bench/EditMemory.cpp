@@ -1,4 +1,4 @@
-// Peak memory of one run of the edit-scenery command, in a process of its
+// Peak memory of one edit of a saved game, in a process of its
 // own. Two measures: the heap bytes in use (every allocation counted at its
 // full size, touched or not) and the resident set, both above what the
 // process held when the command started, which includes the coded bytes.
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/Park.h"
-#include "document/Document.h"
+#include "document/Edit.h"
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -99,27 +99,19 @@ bool ResetResidentPeak() {
     return static_cast<bool>(clear);
 }
 
-struct AllFlagsHost : qmv::CommandHost {
-    int ShowEditSceneryDialog() override { return 1; }
-    qmv::SceneryOptions SceneryCheckBoxes() override { return {true, true, true, true}; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const QString&) override {}
-};
-
 int Measure(size_t decodedSize) {
-    qmv::Document document;
-    document.Initialise("QMV Save Game Modifier");
-    document.CurrentFileName = "C:\\Parks\\Park.SV4";
+    qmv::MemoryStream work;
+    const qmv::SceneryOptions all{true, true, true, true};
+    auto edit = [&] { qmv::EditSavedGame(work, all, "C:\\Parks\\Park.SV4"); };
     long long coded = 0;
     {
         const qmv::bench::Park park = qmv::bench::MakePark(decodedSize);
-        document.WorkStream.Assign(park.coded.data(), park.coded.size());
+        work.Assign(park.coded.data(), park.coded.size());
         coded = static_cast<long long>(park.coded.size());
     }
-    AllFlagsHost host;
-    // One run first, so that everything the command sets up once (the
-    // status texts, the allocator's own tables) is in place.
-    document.EditScenery(host);
+    // One run first, so that everything set up once (the allocator's own
+    // tables) is in place.
+    edit();
     const long long decoded = static_cast<long long>(decodedSize);
 
     malloc_trim(0);
@@ -127,7 +119,7 @@ int Measure(size_t decodedSize) {
     const long long rssStart = StatusKiB("VmRSS");
     const long long heapStart = g_live.load();
     g_peak.store(heapStart);
-    document.EditScenery(host);
+    edit();
     const long long heapPeak = g_peak.load() - heapStart;
     const long long rssPeak = resident ? (StatusKiB("VmHWM") - rssStart) * 1024 : -1;
 

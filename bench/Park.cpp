@@ -34,6 +34,76 @@ Park MakePark(size_t decodedSize, uint32_t seed) {
     return park;
 }
 
+namespace {
+
+struct Random {
+    uint32_t x;
+    uint32_t Next() { return x = x * 1664525u + 1013904223u; }
+    // 0 to n - 1, from the high bits.
+    uint32_t Below(uint32_t n) { return uint32_t((uint64_t(Next()) * n) >> 32); }
+};
+
+Park Finish(std::vector<uint8_t> d, size_t decodedSize) {
+    d.resize(decodedSize - 4);
+    d.insert(d.end(), {1, 0, 0, 0}); // a nonzero inner value, refreshed on coding
+    Park park;
+    park.coded = testkit::EncodeBytes(d, "Park.SV4");
+    park.decoded = testkit::DecodeBytes(park.coded);
+    return park;
+}
+
+} // namespace
+
+Park MakeLongBlocks(size_t decodedSize, uint32_t seed) {
+    Random r{seed};
+    std::vector<uint8_t> d;
+    d.reserve(decodedSize + 256);
+    while (d.size() < decodedSize) {
+        const size_t length = 40 + r.Below(86);
+        if (r.Below(2) == 0) {
+            d.insert(d.end(), length, static_cast<uint8_t>(r.Next() >> 24));
+        } else {
+            // No two neighbours equal, so the encoder keeps it one literal.
+            for (size_t k = 0; k < length; ++k) {
+                uint8_t b = static_cast<uint8_t>(r.Next() >> 24);
+                if (!d.empty() && b == d.back())
+                    b = static_cast<uint8_t>(b + 1);
+                d.push_back(b);
+            }
+        }
+    }
+    return Finish(std::move(d), decodedSize);
+}
+
+Park MakeNoisy(size_t decodedSize, uint32_t seed) {
+    Random r{seed};
+    std::vector<uint8_t> d;
+    d.reserve(decodedSize + 512);
+    while (d.size() < decodedSize) {
+        switch (r.Below(4)) {
+        case 0:
+            d.insert(d.end(), 1 + r.Below(300), 0);
+            break;
+        case 1:
+            d.insert(d.end(), 2 + r.Below(39), static_cast<uint8_t>(r.Next() >> 24));
+            break;
+        case 2:
+            if (d.size() >= 64) {
+                const size_t length = 16 + r.Below(49);
+                const size_t from = r.Below(static_cast<uint32_t>(d.size() - length));
+                for (size_t k = 0; k < length; ++k)
+                    d.push_back(d[from + k]);
+            }
+            break;
+        default:
+            for (size_t k = 1 + r.Below(200); k > 0; --k)
+                d.push_back(static_cast<uint8_t>(r.Next() >> 24));
+            break;
+        }
+    }
+    return Finish(std::move(d), decodedSize);
+}
+
 const Park& CachedPark(size_t decodedSize) {
     static std::map<size_t, Park> parks;
     auto it = parks.find(decodedSize);

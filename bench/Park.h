@@ -24,4 +24,11 @@ Park MakePark(size_t decodedSize, uint32_t seed = 2024);
 // The same park, built once per size for the whole process.
 const Park& CachedPark(size_t decodedSize);
 
+// Data of other shapes, coded as the program codes it (no map: for the
+// codec only).
+// Runs and literals of 40 to 125 bytes, about half each: long blocks.
+Park MakeLongBlocks(size_t decodedSize, uint32_t seed = 2024);
+// Zero runs, short runs, repeated records and random bytes, mixed.
+Park MakeNoisy(size_t decodedSize, uint32_t seed = 2024);
+
 } // namespace qmv::bench

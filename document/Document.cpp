@@ -103,12 +103,16 @@ void Document::EditScenery(CommandHost& host) {
         ~BusyScope() { flag = false; }
     } scope(busy_);
 
-    const SceneryOptions options = host.SceneryCheckBoxes();
+    // The check boxes are read once "Modifying" shows, as the command has
+    // always done; EditSavedGame reads options only after that.
+    SceneryOptions options;
     const std::string fileName = Utf8FromPath(CurrentFileName);
     EditHooks hooks;
-    hooks.beforePhase = [&host](EditPhase phase) {
+    hooks.beforePhase = [&](EditPhase phase) {
         host.ProcessPendingEvents();
         host.SetStatusText(PhaseName(phase));
+        if (phase == EditPhase::Modifying)
+            options = host.SceneryCheckBoxes();
     };
     hooks.convertDamaged = [&](const std::string& reason) {
         return host.ConfirmConvertDamaged(DamagedQuestion(std::string(ExtractFileName(fileName)), reason));

@@ -48,7 +48,8 @@ std::string ChecksumProblem(bool trailerMatches, bool innerMatches);
 // Decodes the coded saved game in work, applies the chosen conversions and
 // codes it again with the trailer that fileName's extension selects. The
 // codec reports progress through Progress and RedrawProgress, and Progress
-// is drawn empty after decoding and after encoding.
+// is drawn empty after decoding and after encoding. options is read only
+// after beforePhase(Modifying) has returned, so that hook may still fill it.
 //
 // All or nothing: when any phase fails (an incomplete map, a file too big
 // to decode, a damaged file refused, memory running out), work holds

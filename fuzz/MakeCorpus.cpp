@@ -104,13 +104,19 @@ int main(int argc, char** argv) {
     Write("scenery", "park-ends-with-map", {0x3F, 16}, coded);
     Write("scenery", "raw-short", {0x0F}, Bytes(decoded.begin(), decoded.begin() + 200));
 
-    // First byte: the four check boxes, bit 4 a TD4 name, bits 5-7 a
-    // memory limit in the next three bytes.
+    // First byte: the four check boxes, bit 4 a TD4 name, bits 5-7 all set
+    // a memory limit in the next three bytes, else bits 5-6 the answer to
+    // the question on a damaged file.
     Write("edit_scenery", "park", {0x0F}, coded);
     Write("edit_scenery", "park-td4-roads", {0x11}, coded);
     Write("edit_scenery", "park-memory-limit-decode", {0xEF, 0x00, 0x00, 0x02}, coded);
     Write("edit_scenery", "park-memory-limit-encode", {0xEF, 0x00, 0x40, 0x02}, coded);
     Write("edit_scenery", "park-cut", {0x0F}, cut);
+    Bytes damaged = coded;
+    damaged.back() ^= 0x01; // the trailer, after a complete map
+    Write("edit_scenery", "park-damaged-refused", {0x0F}, damaged);
+    Write("edit_scenery", "park-damaged-yes", {0x2F}, damaged);
+    Write("edit_scenery", "park-damaged-no", {0x4F}, damaged);
     Write("edit_scenery", "text", {0x0F}, Bytes{'N', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'r', 'k', '.', '\n'});
     std::printf("park: %zu bytes decoded, %zu coded\n", decoded.size(), coded.size());
     return 0;

@@ -153,6 +153,16 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
                                 (got < 0 ? Reason(errno) : std::string("the file became shorter while it was read")));
         done += static_cast<size_t>(got);
     }
+    // Files of the kernel's own (/proc, /sys) call themselves regular and
+    // empty, yet read as text: they are no saved game, and no document.
+    if (size == 0) {
+        uint8_t probe;
+        ssize_t got;
+        while ((got = ::read(fd.get(), &probe, 1)) < 0 && errno == EINTR) {
+        }
+        if (got > 0)
+            CannotOpen(name, "not a regular file");
+    }
     stream.SetPosition(0);
     return stream;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "document/Document.h"
-#include "document/FileIO.h"
+#include "platform/Files.h"
 #include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
@@ -15,12 +17,12 @@ using test::Bytes;
 using test::Hex;
 using test::TempDir;
 
-const QString kCaption = "QMV Save Game Modifier";
+const std::string kCaption = "QMV Save Game Modifier";
 
 using Snapshot = test::DocumentState;
 const auto Take = test::StateOf;
 
-std::string Message(const std::function<void()>& f) {
+[[maybe_unused]] std::string Message(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -28,8 +30,6 @@ std::string Message(const std::function<void()>& f) {
     }
     return "(no error)";
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TEST(Document, Titles) {
     struct Case {
@@ -49,13 +49,20 @@ TEST(Document, Titles) {
         {"Forest", "QMV Save Game Modifier - Forest"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Document::TitleFor(kCaption, QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
+        EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8(c.path)), c.title) << c.path;
 
-    // Only the first 255 characters of a long name count.
-    const QString longName = QString(300, QChar('a')) + ".SV4";
-    EXPECT_EQ(Document::TitleFor(kCaption, "/x/" + longName), kCaption + " - " + QString(255, QChar('a')));
-    const QString cut = QString(250, QChar('b')) + ".SV4.bak";
-    EXPECT_EQ(Document::TitleFor(kCaption, cut), kCaption + " - " + QString(250, QChar('b')) + ".SV4");
+    // Only the first 255 characters of a long name count, in code points.
+    const std::string longName = std::string(300, 'a') + ".SV4";
+    EXPECT_EQ(Document::TitleFor(kCaption, "/x/" + longName), kCaption + " - " + std::string(255, 'a'));
+    const std::string cut = std::string(250, 'b') + ".SV4.bak";
+    EXPECT_EQ(Document::TitleFor(kCaption, cut), kCaption + " - " + std::string(250, 'b') + ".SV4");
+    std::string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += "\xC3\xA9"; // é, two bytes each
+    std::string wide255;
+    for (int i = 0; i < 255; ++i)
+        wide255 += "\xC3\xA9";
+    EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8("/x/" + wide + ".SV4")), kCaption + " - " + wide255);
 }
 
 TEST(Document, StartState) {
@@ -63,7 +70,7 @@ TEST(Document, StartState) {
     d.Initialise(kCaption);
     EXPECT_EQ(d.Title, kCaption);
     EXPECT_EQ(d.BaseCaption, kCaption);
-    EXPECT_TRUE(d.CurrentFileName.isEmpty());
+    EXPECT_TRUE(d.CurrentFileName.empty());
     EXPECT_EQ(d.WorkStream.Size(), 0);
     EXPECT_FALSE(d.SaveItemEnabled || d.SaveBtnEnabled || d.EditSceneryItemEnabled || d.EditBtnEnabled);
 }
@@ -77,37 +84,45 @@ TEST(Document, OpenThenSaveCopiesByteForByte) {
 
     Document d;
     d.Initialise(kCaption);
-    d.Open(Q(dir / "Forest.SV4"));
+    d.Open(dir / "Forest.SV4");
     EXPECT_EQ(d.Title, kCaption + " - Forest");
-    EXPECT_EQ(d.CurrentFileName, Q(dir / "Forest.SV4"));
+    EXPECT_EQ(d.CurrentFileName, dir / "Forest.SV4");
     EXPECT_TRUE(d.SaveItemEnabled && d.SaveBtnEnabled && d.EditSceneryItemEnabled && d.EditBtnEnabled);
     EXPECT_EQ(test::Content(d.WorkStream), content);
     EXPECT_EQ(d.WorkStream.Position(), 0);
 
-    d.Save(Q(dir / "Copy of Forest.SV4"));
+    d.Save(dir / "Copy of Forest.SV4");
     EXPECT_EQ(test::ReadFile(dir / "Copy of Forest.SV4"), content);
     EXPECT_EQ(d.Title, kCaption + " - Copy of Forest");
-    EXPECT_EQ(d.CurrentFileName, Q(dir / "Copy of Forest.SV4"));
+    EXPECT_EQ(d.CurrentFileName, dir / "Copy of Forest.SV4");
     EXPECT_EQ(test::Content(d.WorkStream), content);
 
     // Saving over an existing file replaces it whole and keeps its rights.
     test::WriteFile(dir / "big.SV4", Bytes(200000, 0x77));
+#ifndef _WIN32 // POSIX rights; Windows attributes are checked in tests/windows
     test::fs::permissions(dir / "big.SV4", test::fs::perms(0640));
-    d.Save(Q(dir / "big.SV4"));
+#endif
+    d.Save(dir / "big.SV4");
     EXPECT_EQ(test::ReadFile(dir / "big.SV4"), content);
+#ifndef _WIN32
     EXPECT_EQ(test::fs::status(dir / "big.SV4").permissions(), test::fs::perms(0640));
+#endif
     EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"Copy of Forest.SV4", "Forest.SV4", "big.SV4"}));
 }
 
+// POSIX rights, privileges, reasons and mounts. What Windows has instead
+// (attributes, share modes, its own reasons) is checked in tests/windows.
+#ifndef _WIN32
 TEST(Document, NewFilesGetTheUsualRights) {
     TempDir dir;
     Document d;
     d.Initialise(kCaption);
     const mode_t old = umask(022);
-    d.Save(Q(dir / "new.SV4"));
+    d.Save(dir / "new.SV4");
     umask(old);
     EXPECT_EQ(test::fs::status(dir / "new.SV4").permissions(), test::fs::perms(0644));
 }
+#endif
 
 TEST(Document, EmptyFileOpensAndSavesEmpty) {
     TempDir dir;
@@ -115,9 +130,9 @@ TEST(Document, EmptyFileOpensAndSavesEmpty) {
     Document d;
     d.Initialise(kCaption);
     test::Load(d.WorkStream, Hex("01 02 03")); // whatever was there goes
-    d.Open(Q(dir / "empty.SV4"));
+    d.Open(dir / "empty.SV4");
     EXPECT_EQ(d.WorkStream.Size(), 0);
-    d.Save(Q(dir / "out.SV4"));
+    d.Save(dir / "out.SV4");
     EXPECT_EQ(test::ReadFile(dir / "out.SV4"), Bytes{});
 }
 
@@ -127,17 +142,18 @@ TEST(Document, CancelledDialogsChangeNothing) {
     Document d;
     d.Initialise(kCaption);
     const Snapshot start = Take(d);
-    d.Open(QString());
-    d.Save(QString());
+    d.Open({});
+    d.Save({});
     EXPECT_TRUE(Take(d) == start);
-    d.Open(Q(dir / "a.SV4"));
+    d.Open(dir / "a.SV4");
     const Snapshot opened = Take(d);
-    d.Open(QString());
-    d.Save(QString());
+    d.Open({});
+    d.Save({});
     EXPECT_TRUE(Take(d) == opened);
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"a.SV4"});
 }
 
+#ifndef _WIN32
 TEST(Document, FailedOpenChangesNothing) {
     TempDir dir;
     test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
@@ -149,15 +165,18 @@ TEST(Document, FailedOpenChangesNothing) {
         Document d;
         d.Initialise(kCaption);
         if (withDocument)
-            d.Open(Q(dir / "first.SV4"));
+            d.Open(dir / "first.SV4");
         const Snapshot before = Take(d);
-        for (const char* name : {"missing.SV4", "folder.SV4"}) {
-            EXPECT_EQ(Message([&] { d.Open(Q(dir / name)); }), "Cannot open file " + (dir / name)) << name;
+        const std::pair<const char*, const char*> cases[] = {{"missing.SV4", "No such file or directory"},
+                                                             {"folder.SV4", "not a regular file"}};
+        for (const auto& [name, reason] : cases) {
+            EXPECT_EQ(Message([&] { d.Open(dir / name); }), "Cannot open file " + (dir / name) + ": " + reason)
+                << name;
             EXPECT_TRUE(Take(d) == before) << name;
         }
         const std::string failure = test::RunUnprivileged([&]() -> std::string {
-            const std::string msg = Message([&] { d.Open(Q(dir / "locked.SV4")); });
-            if (msg != "Cannot open file " + (dir / "locked.SV4"))
+            const std::string msg = Message([&] { d.Open(dir / "locked.SV4"); });
+            if (msg != "Cannot open file " + (dir / "locked.SV4") + ": Permission denied")
                 return "unexpected message: " + msg;
             return Take(d) == before ? "" : "state changed";
         });
@@ -178,17 +197,19 @@ TEST(Document, FailedSaveKeepsTheOldFileAndTheName) {
 
     Document d;
     d.Initialise(kCaption);
-    d.Open(Q(dir / "park.SV4"));
+    d.Open(dir / "park.SV4");
     const Snapshot before = Take(d);
 
-    for (const std::string& target : {dir / "no such folder/x.SV4", dir / "adir"}) {
-        EXPECT_EQ(Message([&] { d.Save(Q(target)); }), "Cannot create file " + target);
+    const std::pair<std::string, const char*> cases[] = {{dir / "no such folder/x.SV4", "No such folder"},
+                                                         {dir / "adir", "not a regular file"}};
+    for (const auto& [target, reason] : cases) {
+        EXPECT_EQ(Message([&] { d.Save(target); }), "Cannot create file " + target + ": " + reason);
         EXPECT_TRUE(Take(d) == before);
     }
     const std::string failure = test::RunUnprivileged([&]() -> std::string {
         for (const std::string& target : {roDir + "/new.SV4", roDir + "/old.SV4", dir / "ro.SV4"}) {
-            const std::string msg = Message([&] { d.Save(Q(target)); });
-            if (msg != "Cannot create file " + target)
+            const std::string msg = Message([&] { d.Save(target); });
+            if (msg != "Cannot create file " + target + ": Permission denied")
                 return "unexpected message for " + target + ": " + msg;
             if (!(Take(d) == before))
                 return "state changed";
@@ -213,25 +234,28 @@ TEST(Document, DiskFullKeepsTheOldFileWhole) {
     Document d;
     d.Initialise(kCaption);
     test::WriteFile(dir / "big.SV4", Bytes(300000, 0x22));
-    d.Open(Q(dir / "big.SV4"));
+    d.Open(dir / "big.SV4");
     const Snapshot before = Take(d);
-    EXPECT_EQ(Message([&] { d.Save(Q(mountPoint + "/park.SV4")); }), "Stream write error");
+    EXPECT_EQ(Message([&] { d.Save(mountPoint + "/park.SV4"); }),
+              "Stream write error: cannot write " + mountPoint + "/park.SV4: No space left on device");
     EXPECT_TRUE(Take(d) == before);
     EXPECT_EQ(test::ReadFile(mountPoint + "/park.SV4"), old);
     EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
     // A new file that does not fit leaves nothing behind.
-    EXPECT_EQ(Message([&] { d.Save(Q(mountPoint + "/new.SV4")); }), "Stream write error");
+    EXPECT_EQ(Message([&] { d.Save(mountPoint + "/new.SV4"); }),
+              "Stream write error: cannot write " + mountPoint + "/new.SV4: No space left on device");
     EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
 }
+#endif // _WIN32
 
 TEST(Document, OpeningAgainReplacesTheBuffer) {
     TempDir dir;
     test::WriteFile(dir / "a.SV4", Hex("01 02 03"));
     Document d;
     d.Initialise(kCaption);
-    d.Open(Q(dir / "a.SV4"));
+    d.Open(dir / "a.SV4");
     test::Load(d.WorkStream, Hex("FF")); // as an unsaved edit would
-    d.Open(Q(dir / "a.SV4"));
+    d.Open(dir / "a.SV4");
     EXPECT_EQ(test::Content(d.WorkStream), Hex("01 02 03"));
 }
 

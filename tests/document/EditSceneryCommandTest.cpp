@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "document/Document.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
@@ -21,7 +25,9 @@ struct FakeHost : CommandHost {
     int result = 1;
     SceneryOptions boxes;
     std::vector<std::string> log;
-    QString status = "hint";
+    std::string status = "hint";
+    bool convertDamaged = false;
+    std::vector<std::string> questions;
 
     int ShowEditSceneryDialog() override {
         log.push_back("dialog");
@@ -32,9 +38,14 @@ struct FakeHost : CommandHost {
         return boxes;
     }
     void ProcessPendingEvents() override { log.push_back("events"); }
-    void SetStatusText(const QString& text) override {
+    void SetStatusText(const std::string& text) override {
         status = text;
-        log.push_back(text.toStdString());
+        log.push_back(text);
+    }
+    bool ConfirmConvertDamaged(const std::string& question) override {
+        log.push_back("question");
+        questions.push_back(question);
+        return convertDamaged;
     }
 };
 
@@ -54,7 +65,24 @@ SavedGameBuilder SamplePark() {
     return park;
 }
 
-Document OpenedWith(const Bytes& coded, const QString& name = "/parks/Forest.SV4") {
+// Data coded one literal block per byte, as no encoder of ours would, with
+// a trailer that matches when trailerRight.
+Bytes LiteralCoded(const Bytes& data, bool trailerRight = true) {
+    Bytes coded;
+    for (uint8_t b : data) {
+        coded.push_back(0x00);
+        coded.push_back(b);
+    }
+    const uint32_t inner = ReadLE32(data.data() + data.size() - 4);
+    uint32_t trailer = FileChecksumOf(coded.data(), coded.size()) + TrailerAddend("Forest.SV4", inner);
+    if (!trailerRight)
+        trailer += 1;
+    coded.resize(coded.size() + 4);
+    WriteLE32(coded.data() + coded.size() - 4, trailer);
+    return coded;
+}
+
+Document OpenedWith(const Bytes& coded, const std::string& name = "/parks/Forest.SV4") {
     Document d;
     d.Initialise("QMV Save Game Modifier");
     test::Load(d.WorkStream, coded);
@@ -109,18 +137,15 @@ TEST(EditSceneryCommand, CancelDoesNothing) {
 
 TEST(EditSceneryCommand, NoBoxesStillRunsEveryPhase) {
     // A file as the game may have coded it, differently from our encoder:
-    // one literal block per byte.
-    const Bytes data = SamplePark().Decoded();
-    Bytes coded;
-    for (uint8_t b : data) {
-        coded.push_back(0x00);
-        coded.push_back(b);
-    }
-    coded.insert(coded.end(), {0, 0, 0, 0});
+    // one literal block per byte, with both checksums right.
+    Bytes data = SamplePark().Decoded();
+    WriteLE32(data.data() + data.size() - 4, DataChecksumOf(data.data(), data.size() - 4));
+    const Bytes coded = LiteralCoded(data);
     Document d = OpenedWith(coded);
     FakeHost host;
     d.EditScenery(host);
     EXPECT_EQ(host.status, "Done");
+    EXPECT_TRUE(host.questions.empty());
     Bytes refreshed = data;
     EXPECT_EQ(test::Content(d.WorkStream), testkit::EncodeBytes(refreshed, "x.SV4"));
     EXPECT_EQ(testkit::DecodeBytes(test::Content(d.WorkStream)), testkit::DecodeBytes(testkit::EncodeBytes(data)));
@@ -153,7 +178,7 @@ TEST(EditSceneryCommand, TrailerFollowsTheNameAtRunTime) {
         test::TempDir dir;
         Document d = OpenedWith(park.Encoded("a.td4"), "/parks/Forest.SV4");
         d.EditScenery(host);
-        d.Save(QString::fromStdString(dir / "Forest.TD4"));
+        d.Save(dir / "Forest.TD4");
         EXPECT_EQ(test::ReadFile(dir / "Forest.TD4"), park.Encoded("Forest.SV4"));
         // The next run takes the TD4 name now current.
         d.EditScenery(host);
@@ -212,6 +237,61 @@ TEST(EditSceneryCommand, MemoryFailureRestoresTheFileBytes) {
     }
 }
 
+TEST(EditSceneryCommand, DamagedFileIsConvertedOnlyWhenThePlayerSaysSo) {
+    const SavedGameBuilder park = SamplePark();
+    Bytes sound = park.Decoded();
+    WriteLE32(sound.data() + sound.size() - 4, DataChecksumOf(sound.data(), sound.size() - 4));
+    Bytes innerWrong = sound;
+    innerWrong[innerWrong.size() - 1] ^= 0x01;
+    struct Case {
+        const char* name;
+        Bytes coded;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"trailer", LiteralCoded(sound, false), "its file checksum does not match its contents"},
+        {"inner", LiteralCoded(innerWrong), "its park data checksum does not match the park data"},
+        {"both", LiteralCoded(innerWrong, false), "neither of its two checksums matches its contents"},
+    };
+    for (const Case& c : cases) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
+            Document d = OpenedWith(c.coded);
+            d.Summary = "opened";
+            FakeHost host;
+            host.boxes = {true, false, false, false};
+            host.convertDamaged = yes;
+            PainterLog painter(host.log);
+            Progress = 0.5f;
+            d.EditScenery(host);
+            ASSERT_EQ(host.questions.size(), 1u);
+            EXPECT_EQ(host.questions[0], DamagedQuestion("Forest.SV4", c.reason));
+            EXPECT_NE(host.questions[0].find("Forest.SV4 is damaged: " + std::string(c.reason)), std::string::npos);
+            EXPECT_NE(host.questions[0].find("Convert it anyway?"), std::string::npos);
+            EXPECT_EQ(Progress, 0.0f);
+            EXPECT_FALSE(d.Busy());
+            // Asked once the data is decoded, before anything is converted.
+            const auto question = std::find(host.log.begin(), host.log.end(), "question");
+            EXPECT_NE(std::find(host.log.begin(), question, "Decoding"), question);
+            EXPECT_EQ(std::find(host.log.begin(), question, "Modifying"), question);
+            if (yes) {
+                EXPECT_EQ(host.status, "Done");
+                EXPECT_EQ(d.LastReport.Roads, 1u);
+                Bytes converted = c.name == std::string("trailer") ? sound : innerWrong;
+                converted[park.ElementOffset(10, 0) + 4] = 0x40;
+                EXPECT_EQ(test::Content(d.WorkStream), testkit::EncodeBytes(converted, "Forest.SV4"));
+                EXPECT_NE(d.Summary, "opened");
+            } else {
+                EXPECT_EQ(host.status, "");
+                EXPECT_EQ(test::Content(d.WorkStream), c.coded);
+                EXPECT_EQ(d.WorkStream.Position(), 0);
+                EXPECT_EQ(d.Summary, "opened");
+                EXPECT_EQ(std::find(host.log.begin(), host.log.end(), "Modifying"), host.log.end());
+            }
+        }
+    }
+}
+
 TEST(EditSceneryCommand, NothingElseRunsWhileBusy) {
     const Bytes coded = SamplePark().Encoded();
     test::TempDir dir;
@@ -223,8 +303,8 @@ TEST(EditSceneryCommand, NothingElseRunsWhileBusy) {
         std::string path;
         void ProcessPendingEvents() override {
             EXPECT_TRUE(doc->Busy());
-            doc->Open(QString::fromStdString(path));
-            doc->Save(QString::fromStdString(path + ".saved"));
+            doc->Open(path);
+            doc->Save(path + ".saved");
             FakeHost inner;
             doc->EditScenery(inner);
             EXPECT_TRUE(inner.log.empty());
@@ -238,6 +318,81 @@ TEST(EditSceneryCommand, NothingElseRunsWhileBusy) {
     EXPECT_EQ(d.CurrentFileName, "/parks/Forest.SV4");
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"other.SV4"});
     EXPECT_EQ(testkit::DecodeBytes(test::Content(d.WorkStream)).size(), SamplePark().Decoded().size());
+}
+
+// The summary the window shows after Open, Edit scenery and Save: the key
+// facts, not every word.
+TEST(EditSceneryCommand, SummaryAfterEachStep) {
+    Bytes data = SamplePark().Decoded();
+    WriteLE32(data.data() + data.size() - 4, DataChecksumOf(data.data(), data.size() - 4));
+    Bytes sound = testkit::EncodeBytes(data, "Forest.SV4");
+    Bytes damaged = sound;
+    damaged.back() ^= 0x01;
+    const Bytes text = {'N', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'r', 'k', '.', '\n'};
+    auto contains = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> afterOpen;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"sound", sound,
+         {"Forest.SV4", FormatSize(sound.size()), "sound saved game", "1 path tile", "1 Sphinx", "1 mine shaft",
+          "1 vandalized object"},
+         true},
+        {"damaged", damaged,
+         {"Forest.SV4", "damaged saved game", "its file checksum does not match its contents"},
+         true},
+        {"not a saved game", text, {"Forest.SV4", "12 bytes", "not a saved game"}, false},
+    };
+    for (const Case& c : cases) {
+        for (bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
+            test::TempDir dir;
+            test::WriteFile(dir / "Forest.SV4", c.file);
+            Document d;
+            d.Initialise("QMV Save Game Modifier");
+            d.Open(dir / "Forest.SV4");
+            for (const std::string& part : c.afterOpen)
+                EXPECT_TRUE(contains(d.Summary, part)) << d.Summary << "\nlacks: " << part;
+            EXPECT_EQ(c.converts, contains(d.Summary, "1 path tile")) << d.Summary;
+            const std::string opened = d.Summary;
+
+            FakeHost host;
+            host.boxes = {true, false, true, false};
+            host.convertDamaged = yes;
+            try {
+                d.EditScenery(host);
+            } catch (const std::exception& e) {
+                EXPECT_FALSE(c.converts) << e.what();
+            }
+            const bool changed = c.converts && (yes || c.file == sound);
+            if (changed) {
+                EXPECT_TRUE(contains(d.Summary, "1 path tile became a road")) << d.Summary;
+                EXPECT_TRUE(contains(d.Summary, "1 mine shaft became a house")) << d.Summary;
+                EXPECT_FALSE(contains(d.Summary, "Sphinx")) << d.Summary;
+                EXPECT_TRUE(contains(d.Summary, "Not saved yet: File > Save...")) << d.Summary;
+            } else {
+                EXPECT_EQ(d.Summary, opened);
+            }
+
+            d.Save(dir / "Saved.SV4");
+            EXPECT_TRUE(contains(d.Summary, "Saved to " + (dir / "Saved.SV4"))) << d.Summary;
+            EXPECT_FALSE(contains(d.Summary, "Not saved yet")) << d.Summary;
+        }
+    }
+    // A conversion with nothing to do says so.
+    SavedGameBuilder empty;
+    Document d = OpenedWith(empty.Encoded());
+    FakeHost host;
+    host.boxes = {true, true, true, true};
+    d.EditScenery(host);
+    EXPECT_TRUE(contains(d.Summary, "Nothing was changed.")) << d.Summary;
+    EXPECT_TRUE(contains(d.Summary, "Not saved yet")) << d.Summary;
 }
 
 } // namespace

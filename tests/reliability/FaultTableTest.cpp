@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,18 +24,17 @@ using test::Bytes;
 using test::Hex;
 namespace fs = std::filesystem;
 
-const QString kCaption = "QMV Save Game Modifier";
+const std::string kCaption = "QMV Save Game Modifier";
 const std::string kIncomplete = "The park map in this file is incomplete; nothing was changed.";
 const std::string kOutOfMemory = "Out of memory while expanding memory stream.";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 struct Host : CommandHost {
-    QString status = "hint";
+    std::string status = "hint";
     int ShowEditSceneryDialog() override { return 1; }
     SceneryOptions SceneryCheckBoxes() override { return {true, true, true, true}; }
     void ProcessPendingEvents() override {}
-    void SetStatusText(const QString& text) override { status = text; }
+    void SetStatusText(const std::string& text) override { status = text; }
+    bool ConfirmConvertDamaged(const std::string&) override { return false; }
 };
 
 // ---- the saved games the rows are made of --------------------------------
@@ -98,14 +96,19 @@ const NoisePark& Noise() {
         }
         for (int i = 0; i < 20000; ++i)
             b.Trailing().push_back(uint8_t(rng()));
-        const Bytes decoded = b.Decoded();
+        Bytes decoded = b.Decoded();
+        // Sound, so that Edit scenery gets as far as encoding.
+        WriteLE32(decoded.data() + decoded.size() - 4, DataChecksumOf(decoded.data(), decoded.size() - 4));
         NoisePark p;
         for (size_t at = 0; at < decoded.size(); at += 128) {
             const size_t n = std::min<size_t>(128, decoded.size() - at);
             p.file.push_back(uint8_t(n - 1));
             p.file.insert(p.file.end(), decoded.begin() + long(at), decoded.begin() + long(at + n));
         }
-        p.file.insert(p.file.end(), {0, 0, 0, 0});
+        const uint32_t trailer = FileChecksumOf(p.file.data(), p.file.size()) +
+                                 TrailerAddend("Input.SV4", ReadLE32(decoded.data() + decoded.size() - 4));
+        p.file.resize(p.file.size() + 4);
+        WriteLE32(p.file.data() + p.file.size() - 4, trailer);
         p.decodedSize = decoded.size();
         p.recodedSize = testkit::EncodeBytes(decoded, "Noise.SV4").size();
         return p;
@@ -145,7 +148,9 @@ enum class Fault { None, Unprivileged, MemoryLimit };
 struct RowSetup {
     test::TempDir& dir;
     size_t memoryLimit = 0;
+#ifndef _WIN32
     std::unique_ptr<test::SmallFilesystem> small;
+#endif
 };
 
 struct Row {
@@ -207,21 +212,49 @@ const std::vector<Row>& Rows() {
          }),
          kIncomplete},
 
+        // 16 MB of file that would be 1.08 GB of data: refused before any
+        // of it is made.
+        {"DecodesFarTooBig", Command::EditScenery, InputFile([] {
+             Bytes b(16u << 20, 0x00);
+             for (size_t i = 0; i < b.size(); i += 2)
+                 b[i] = 0x80;
+             return b;
+         }),
+         "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.", Fault::None,
+         "Decoding"},
+        // A whole map with a checksum that does not match, and a player who
+        // says No: no error, nothing converted.
+        {"DamagedAndDeclined", Command::EditScenery, InputFile([] {
+             Bytes b = ForestFile();
+             b[b.size() - 2] ^= 0x01;
+             return b;
+         }),
+         "(no error)", Fault::None, ""},
+        {"CutShortAfterTheMapAndDeclined", Command::EditScenery, InputFile([] {
+             const Bytes decoded = testkit::DecodeBytes(ForestFile());
+             const size_t mapEnd = WalkMap(decoded.data(), decoded.size(), [](int, const uint8_t*) {});
+             return Prefix(ForestFile(), CodedOffsetOf(ForestFile(), mapEnd + 1000));
+         }),
+         "(no error)", Fault::None, ""},
+
         // Files that cannot be read.
         {"FolderChosenAsTheFile", Command::Open,
          [](RowSetup& s) {
              fs::create_directory(s.dir / "Parks.SV4");
              return s.dir / "Parks.SV4";
          },
-         "Cannot open file %s."},
-        {"MissingFile", Command::Open, [](RowSetup& s) { return s.dir / "Gone.SV4"; }, "Cannot open file %s."},
+         "Cannot open file %s: not a regular file."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
+        {"MissingFile", Command::Open, [](RowSetup& s) { return s.dir / "Gone.SV4"; },
+         "Cannot open file %s: No such file or directory."},
         {"NoReadPermission", Command::Open,
          [](RowSetup& s) {
              test::WriteFile(s.dir / "Locked.SV4", ForestFile());
              fs::permissions(s.dir / "Locked.SV4", fs::perms::owner_write);
              return s.dir / "Locked.SV4";
          },
-         "Cannot open file %s.", Fault::Unprivileged},
+         "Cannot open file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"MemoryRunsOutWhileReading", Command::Open,
          [](RowSetup& s) {
              test::WriteFile(s.dir / "Big.SV4", Bytes(300000, 0x81));
@@ -231,6 +264,7 @@ const std::vector<Row>& Rows() {
          kOutOfMemory, Fault::MemoryLimit},
 
         // Saves that cannot be made; the old file survives whole.
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveIntoReadOnlyFolder", Command::Save,
          [](RowSetup& s) {
              fs::create_directory(s.dir / "ReadOnly");
@@ -238,22 +272,26 @@ const std::vector<Row>& Rows() {
              fs::permissions(s.dir / "ReadOnly", fs::perms(0555));
              return s.dir / "ReadOnly/Forest.SV4";
          },
-         "Cannot create file %s.", Fault::Unprivileged},
+         "Cannot create file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"SaveIntoMissingFolder", Command::Save, [](RowSetup& s) { return s.dir / "Not there/Forest.SV4"; },
-         "Cannot create file %s."},
+         "Cannot create file %s: No such folder."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveOverReadOnlyFile", Command::Save,
          [](RowSetup& s) {
              test::WriteFile(s.dir / "Kept.SV4", Hex("04 05 06"));
              fs::permissions(s.dir / "Kept.SV4", fs::perms(0444));
              return s.dir / "Kept.SV4";
          },
-         "Cannot create file %s.", Fault::Unprivileged},
+         "Cannot create file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"SaveOverFolder", Command::Save,
          [](RowSetup& s) {
              fs::create_directory(s.dir / "Folder.SV4");
              return s.dir / "Folder.SV4";
          },
-         "Cannot create file %s."},
+         "Cannot create file %s: not a regular file."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveOntoFilesystemThatFillsUp", Command::Save,
          [](RowSetup& s) {
              // Room for the old file and part of the new one.
@@ -262,7 +300,8 @@ const std::vector<Row>& Rows() {
                  test::WriteFile(s.dir / "Small/Forest.SV4", Bytes(20000, 0x5A));
              return s.dir / "Small/Forest.SV4";
          },
-         "Stream write error."},
+         "Stream write error: cannot write %s: No space left on device."},
+#endif
 
         // Memory that runs out inside the command.
         {"MemoryRunsOutWhileDecoding", Command::EditScenery,
@@ -302,10 +341,10 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
     try {
         switch (row.command) {
         case Command::Open:
-            d.Open(Q(path));
+            d.Open(path);
             break;
         case Command::Save:
-            d.Save(Q(path));
+            d.Save(path);
             break;
         case Command::EditScenery:
             d.EditScenery(host);
@@ -327,13 +366,13 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
     if (d.Busy())
         return "the document stays busy";
     if (row.status && host.status != row.status)
-        return "the status shows \"" + host.status.toStdString() + "\" instead of \"" + row.status + "\"";
+        return "the status shows \"" + host.status + "\" instead of \"" + row.status + "\"";
     if (row.command == Command::EditScenery && Progress != 0.0f)
         return "the progress bar is not empty";
     if (row.command != Command::EditScenery && Progress != progressBefore)
         return "the progress value changed";
     // The document still saves whole.
-    d.Save(Q(spare));
+    d.Save(spare);
     if (test::ReadFile(spare) != before.work)
         return "a later Save does not write the document";
     return "";
@@ -342,27 +381,34 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
 TEST_P(FaultTable, ShowsTheMessageAndLosesNothing) {
     const Row& row = Rows()[GetParam()];
     test::TempDir dir, spareDir;
+#ifdef _WIN32
+    RowSetup setup{dir, 0};
+    const std::string path = row.prepare(setup);
+#else
     RowSetup setup{dir, 0, nullptr};
     const std::string path = row.prepare(setup);
     if (setup.small && !setup.small->Mounted())
         GTEST_SKIP() << "mounting a small filesystem is not allowed here, so a full disk cannot be made";
+#endif
 
     // A document is open already: the previous park must survive a failed
     // Open or Save; Edit scenery works on the row's file.
     test::WriteFile(dir / "Forest.SV4", ForestFile());
     Document d;
     d.Initialise(kCaption);
-    d.Open(Q(dir / "Forest.SV4"));
+    d.Open(dir / "Forest.SV4");
     if (row.command == Command::EditScenery)
-        d.Open(Q(path));
+        d.Open(path);
 
     const DiskState disk = DiskOf(dir.Path());
     const std::string spare = spareDir / "After.SV4";
     const size_t limit = row.fault == Fault::MemoryLimit ? setup.memoryLimit : 0;
     std::string failure;
+#ifndef _WIN32
     if (row.fault == Fault::Unprivileged)
         failure = test::RunUnprivileged([&] { return RunCommand(row, d, path, 0, spare); });
     else
+#endif
         failure = RunCommand(row, d, path, limit, spare);
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(DiskOf(dir.Path()) == disk) << "a file on disk changed, or one was left behind";

@@ -1,10 +1,11 @@
 #pragma once
 
 // What "nothing changed" compares in a document: its bytes, its name, its
-// title and its four flags.
+// title, its four flags and the summary the window shows.
 
-#include <QString>
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "document/Document.h"
 #include "tests/support/Hex.h"
@@ -13,10 +14,13 @@ namespace qmv::test {
 
 struct DocumentState {
     Bytes work;
-    QString name, title;
+    std::filesystem::path name;
+    std::string title;
     bool flags[4];
+    std::string summary;
     bool operator==(const DocumentState& o) const {
-        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags);
+        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags) &&
+               summary == o.summary;
     }
 };
 
@@ -24,7 +28,8 @@ inline DocumentState StateOf(const Document& d) {
     return {Content(d.WorkStream),
             d.CurrentFileName,
             d.Title,
-            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled}};
+            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled},
+            d.Summary};
 }
 
 } // namespace qmv::test

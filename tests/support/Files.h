@@ -3,11 +3,14 @@
 // Scratch folders and files for tests that touch the disk, and a way to run
 // a check without root's right to ignore permissions.
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +28,20 @@ namespace fs = std::filesystem;
 class TempDir {
 public:
     TempDir() {
+#ifdef _WIN32
+        static unsigned serial = 0;
+        const auto stamp = std::to_string(fs::file_time_type::clock::now().time_since_epoch().count());
+        for (;;) {
+            path_ = fs::temp_directory_path() / ("qmv-test-" + stamp + "-" + std::to_string(serial++));
+            if (fs::create_directory(path_))
+                break;
+        }
+#else
         std::string tmpl = (fs::temp_directory_path() / "qmv-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
         path_ = tmpl;
+#endif
         // Reachable by the unprivileged user of RunUnprivileged.
         fs::permissions(path_, fs::perms::all);
     }
@@ -72,23 +85,22 @@ inline std::vector<std::string> ListDir(const fs::path& dir) {
     return names;
 }
 
-// Runs check as a user without privileges: root ignores file permissions,
-// and CI runs as root. check returns an empty string on success, else what
-// went wrong. Returns the same.
-inline std::string RunUnprivileged(const std::function<std::string()>& check) {
-    if (geteuid() != 0)
-        return check();
+#ifndef _WIN32
+// POSIX only from here on, as are the tests that use it.
+
+// Runs check in a child process, for checks that change what the process
+// may do (its user, its limits, its standard input). check returns an empty
+// string on success, else what went wrong; so does this. A child that dies
+// (a watchdog alarm, a crash) is a failure.
+inline std::string RunInChild(const std::function<std::string()>& check) {
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
         return "pipe failed";
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFd[0]);
-        std::string result;
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            result = "cannot drop privileges";
-        else
-            result = check();
+        const std::string result = check();
         if (!result.empty() && write(pipeFd[1], result.data(), result.size()) < 0)
             _exit(3);
         _exit(result.empty() ? 0 : 1);
@@ -104,7 +116,22 @@ inline std::string RunUnprivileged(const std::function<std::string()>& check) {
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return {};
-    return message.empty() ? "unprivileged check failed" : message;
+    if (WIFSIGNALED(status))
+        return "the check died of signal " + std::to_string(WTERMSIG(status)) + " " + message;
+    return message.empty() ? "the check failed" : message;
+}
+
+// Runs check as a user without privileges: root ignores file permissions,
+// and CI runs as root. check returns an empty string on success, else what
+// went wrong. Returns the same.
+inline std::string RunUnprivileged(const std::function<std::string()>& check) {
+    if (geteuid() != 0)
+        return check();
+    return RunInChild([&]() -> std::string {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            return "cannot drop privileges";
+        return check();
+    });
 }
 
 // A small tmpfs mounted for the life of the object, for disk-full tests.
@@ -126,5 +153,7 @@ private:
     std::string dir_;
     bool mounted_ = false;
 };
+
+#endif // _WIN32
 
 } // namespace qmv::test

@@ -8,6 +8,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// windows.h makes ReplaceFile a macro for ReplaceFileA, which would rename
+// ours here and nowhere else.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <atomic>

@@ -8,8 +8,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// windows.h makes ReplaceFile a macro for ReplaceFileA, which would rename
-// ours here and nowhere else.
+// The system names its own ReplaceFileW so; ours is qmv::ReplaceFile.
 #undef ReplaceFile
 
 #include <algorithm>

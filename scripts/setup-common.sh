@@ -27,7 +27,7 @@ qmv_need_packages() {
 }
 
 QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev libstb-dev)
+    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev)
 # Only the tests need these.
 QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)

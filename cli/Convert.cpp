@@ -92,7 +92,8 @@ int Convert(const Arguments& args) {
                                 "; nothing was written (--accept-damaged converts it all the same)");
             if (!damage.empty())
                 console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
-                            "; converted all the same, and the result's checksums match again\n");
+                            (dryRun ? "; it would be converted all the same\n"
+                                    : "; converted all the same, and the result's checksums match again\n"));
 
             const std::string counts = anyConversion ? Counts(*report, options) : "re-encoded, nothing converted";
             if (dryRun) {

@@ -123,18 +123,21 @@ void MemoryStream::CopyTo(MemoryStream& target) const {
 
 void MemoryStream::Assign(const void* src, size_t n) {
     if (n > capacity_) {
-        // Allocate before dropping the old content, so a failure leaves it.
+        // Allocate and copy before dropping the old content, so a failure
+        // leaves it.
         if (g_capacityLimit != 0 && n > g_capacityLimit)
             throw OutOfMemoryError();
         void* fresh = std::malloc(n);
         if (fresh == nullptr)
             throw OutOfMemoryError();
+        std::memcpy(fresh, src, n);
         std::free(data_);
         data_ = static_cast<uint8_t*>(fresh);
         capacity_ = n;
+    } else if (n != 0 && src != data_) {
+        // The bytes may be this stream's own.
+        std::memmove(data_, src, n);
     }
-    if (n != 0)
-        std::memcpy(data_, src, n);
     size_ = n;
     position_ = 0;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "savegame/SaveGame.h"
@@ -28,19 +29,37 @@ constexpr int kCountShift = 40;
 constexpr uint64_t kLengthMask = (uint64_t(1) << kCountShift) - 1;
 constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
 
-// A branch on the kind of block, not arithmetic: while the processor waits
-// for a control byte it goes on along the predicted branch, and for a run
-// the next start does not depend on the byte at all.
+// Two ways to take one step of the chain; both give the same walk. With a
+// branch on the kind of block: while the processor waits for a control byte
+// it goes on along the predicted branch, and for a run the next start does
+// not depend on the byte at all. That wins where the kinds follow a pattern
+// the processor learns, as in a park's map. Where they come at random, as
+// in long runs and literals, the mispredictions cost more than the wait,
+// and arithmetic wins.
+enum class StepKind { Branch, Arithmetic };
+
+template <StepKind kind>
 inline void Step(const uint8_t* in, int64_t& pos, uint64_t& tally) {
     const int64_t c = static_cast<int8_t>(in[pos]);
-    if (c >= 0) {
-        tally += kOneBlock + uint64_t(c + 1);
-        pos += c + 2;
+    if constexpr (kind == StepKind::Branch) {
+        if (c >= 0) {
+            tally += kOneBlock + uint64_t(c + 1);
+            pos += c + 2;
+        } else {
+            tally += kOneBlock + uint64_t(1 - c);
+            pos += 2;
+        }
     } else {
-        tally += kOneBlock + uint64_t(1 - c);
-        pos += 2;
+        tally += kOneBlock + uint64_t(1 + (c < 0 ? -c : c));
+        pos += 2 + (c < 0 ? 0 : c);
     }
 }
+
+// Blocks this long on average (decoded bytes per block) are walked and
+// decoded the way long blocks want.
+constexpr uint64_t kLongMean = 24;
+
+inline bool LongBlocks(uint64_t tally) { return (tally & kLengthMask) >= kLongMean * (tally >> kCountShift); }
 
 struct Walk {
     int64_t start;  // where the walk began
@@ -56,16 +75,17 @@ Walk GuessedWalk(int64_t segment, int64_t limit) {
 
 // Continues four walks side by side until one of them reaches its stop. The
 // chains are plain locals here, so that they stay in registers.
+template <StepKind kind>
 void WalkFour(const uint8_t* in, Walk* const* w) {
     static_assert(kLanes == 4);
     int64_t p0 = w[0]->exit, p1 = w[1]->exit, p2 = w[2]->exit, p3 = w[3]->exit;
     const int64_t s0 = w[0]->stop, s1 = w[1]->stop, s2 = w[2]->stop, s3 = w[3]->stop;
     uint64_t t0 = w[0]->tally, t1 = w[1]->tally, t2 = w[2]->tally, t3 = w[3]->tally;
     while (p0 < s0 && p1 < s1 && p2 < s2 && p3 < s3) {
-        Step(in, p0, t0);
-        Step(in, p1, t1);
-        Step(in, p2, t2);
-        Step(in, p3, t3);
+        Step<kind>(in, p0, t0);
+        Step<kind>(in, p1, t1);
+        Step<kind>(in, p2, t2);
+        Step<kind>(in, p3, t3);
     }
     w[0]->exit = p0, w[1]->exit = p1, w[2]->exit = p2, w[3]->exit = p3;
     w[0]->tally = t0, w[1]->tally = t1, w[2]->tally = t2, w[3]->tally = t3;
@@ -82,10 +102,17 @@ std::vector<Walk> GuessWalks(const uint8_t* in, int64_t limit) {
     if (count >= kLanes) {
         Walk* lane[kLanes] = {&walks[0], &walks[1], &walks[2], &walks[3]};
         int64_t next = kLanes;
+        // The kind of step follows the blocks of the segment walked last:
+        // neighbouring segments tend to hold the same kind of data.
+        bool longBlocks = false;
         for (;;) {
-            WalkFour(in, lane);
+            if (longBlocks)
+                WalkFour<StepKind::Arithmetic>(in, lane);
+            else
+                WalkFour<StepKind::Branch>(in, lane);
             for (Walk*& w : lane) {
                 if (w != nullptr && w->exit >= w->stop) {
+                    longBlocks = LongBlocks(w->tally);
                     w = next < count ? &walks[static_cast<size_t>(next++)] : nullptr;
                 }
             }
@@ -97,7 +124,7 @@ std::vector<Walk> GuessWalks(const uint8_t* in, int64_t limit) {
                     int64_t q = w->exit;
                     uint64_t u = w->tally;
                     while (q < w->stop)
-                        Step(in, q, u);
+                        Step<StepKind::Branch>(in, q, u);
                     w->exit = q, w->tally = u;
                 }
                 return walks;
@@ -108,7 +135,7 @@ std::vector<Walk> GuessWalks(const uint8_t* in, int64_t limit) {
         int64_t p = w.exit;
         uint64_t t = w.tally;
         while (p < w.stop)
-            Step(in, p, t);
+            Step<StepKind::Branch>(in, p, t);
         w.exit = p, w.tally = t;
     }
     return walks;
@@ -126,16 +153,16 @@ Walk Correct(const uint8_t* in, const Walk& guess, int64_t start) {
     const int64_t stop = guess.stop;
     for (;;) {
         while (q < r && q < stop)
-            Step(in, q, guessed);
+            Step<StepKind::Branch>(in, q, guessed);
         if (q == r && r < stop)
             break; // met
         if (q >= stop) {
             while (r < stop)
-                Step(in, r, tally);
+                Step<StepKind::Branch>(in, r, tally);
             return Walk{start, stop, r, tally};
         }
         while (r < q && r < stop)
-            Step(in, r, tally);
+            Step<StepKind::Branch>(in, r, tally);
         if (r >= stop)
             return Walk{start, stop, r, tally};
         if (r == q)
@@ -151,6 +178,7 @@ struct Segment {
     int64_t end;         // first block start of the next segment
     uint64_t output;     // offset of its decoded bytes
     uint64_t firstBlock; // number of blocks in front of it
+    bool longBlocks;     // decoded with the wide steps
 };
 
 // The segments of the true chain over the block starts in front of limit.
@@ -165,7 +193,7 @@ std::vector<Segment> FindSegments(const uint8_t* in, int64_t limit, uint64_t& to
     uint64_t blocks = 0;
     for (const Walk& guess : walks) {
         const Walk w = Correct(in, guess, start);
-        segments.push_back(Segment{start, w.exit, total, blocks});
+        segments.push_back(Segment{start, w.exit, total, blocks, LongBlocks(w.tally)});
         total += w.tally & kLengthMask;
         blocks += w.tally >> kCountShift;
         start = w.exit;
@@ -174,25 +202,48 @@ std::vector<Segment> FindSegments(const uint8_t* in, int64_t limit, uint64_t& to
 }
 
 // Input positions after every 1001st block of one segment, in order. The
-// blocks of a segment start in front of its stop, at least 2 bytes apart,
-// so there are at most kSegment / 2 + 1 of them and 9 marks.
+// blocks of a segment start in front of its stop and at or past its guessed
+// start, at least 2 bytes apart: at most kSegment / 2 of them, which reach
+// at most 9 marks wherever the count of the segments in front left off.
 struct Marks {
     static constexpr int kMost = int((kSegment / 2) / kBlocksPerProgressStep) + 1;
+    static_assert(kMost >= (kSegment / 2 + kBlocksPerProgressStep - 1) / kBlocksPerProgressStep);
     int count = 0;
     int64_t at[kMost];
 };
 
-// The fast steps copy whole 16-byte pieces, reading up to 16 bytes past a
-// block and writing up to 15 past its output, which the next block of the
-// same segment overwrites; so the last blocks of a segment, and those near
-// the end of the input, are decoded exactly.
+// The fast steps copy more than a block holds and leave the excess to be
+// overwritten by the blocks after it in the same segment; so the last blocks
+// of a segment, and those near the end of the input, are decoded exactly.
+//
+// Short blocks are copied in 16-byte pieces, as many as the block needs:
+// each reads at most 1 + 128 + 15 bytes from its control byte and writes at
+// most 15 bytes past its own output.
 constexpr size_t kPiece = 16;
-// Longest reach of one block from its control byte, read in pieces.
-constexpr int64_t kInputReach = 1 + 128 + int64_t(kPiece);
-// Blocks that start this close to the segment's end are done exactly. They
-// cover at least 32 input bytes after the last fast block, so they write at
-// least 16 bytes and its last piece stays inside the segment.
-constexpr int64_t kExactTail = 1 + 128 + 32;
+constexpr int64_t kShortReach = 1 + 128 + int64_t(kPiece) - 1;
+constexpr int64_t kShortExcess = int64_t(kPiece) - 1;
+// Long blocks are copied whole, 144 bytes each (a block yields at most 129,
+// a run of 0x80), whatever their length, so that no step waits on a branch:
+// each reads 144 bytes after the control byte and writes at most 143 past
+// its own output.
+constexpr size_t kWide = 144;
+static_assert(kWide >= 129);
+constexpr int64_t kWideReach = 1 + int64_t(kWide);
+constexpr int64_t kWideExcess = int64_t(kWide) - 1;
+// A block yields at least half as many bytes as it takes (2 for 2, c + 1
+// for c + 2), and the last fast block ends at most 1 + 128 bytes past its
+// start. So blocks done exactly over the last tail bytes of a segment, the
+// last fast one at most taking 128 of them, write at least the excess.
+constexpr int64_t TailFor(int64_t excess) { return 1 + 128 + 2 * excess; }
+constexpr int64_t kShortTail = TailFor(kShortExcess);
+constexpr int64_t kWideTail = TailFor(kWideExcess);
+static_assert((kShortTail - 129) / 2 >= kShortExcess && (kWideTail - 129) / 2 >= kWideExcess);
+// Their reads then stay inside the input too.
+static_assert(kShortTail >= kShortReach && kWideTail >= kWideReach);
+// The blocks of a segment decode to its exact share of the output, so no
+// step writes past the decoded data; the output keeps a piece of room all
+// the same.
+constexpr size_t kOutputRoom = kPiece;
 
 inline void BlockDone(int64_t pos, int& untilProgress, Marks& marks) {
     if (--untilProgress == 0) {
@@ -201,7 +252,7 @@ inline void BlockDone(int64_t pos, int& untilProgress, Marks& marks) {
     }
 }
 
-inline void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, int& untilProgress, Marks& marks) {
+inline void ShortStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);
     const uint8_t* src = in + pos + 1;
     if (c >= 0) {
@@ -219,6 +270,38 @@ inline void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, int& untilP
         out += count;
         pos += 2;
     }
+}
+
+// A literal's bytes or a run's byte over all 144, chosen by a mask rather
+// than a branch, in 16-byte words where the compiler has them.
+#if defined(__GNUC__)
+typedef uint64_t Word __attribute__((vector_size(16)));
+#else
+typedef uint64_t Word;
+#endif
+static_assert(kWide % sizeof(Word) == 0);
+
+inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    const uint8_t* src = in + pos + 1;
+    const uint64_t literal = c < 0 ? 0 : ~uint64_t(0);
+    const uint64_t fill = (uint64_t(*src) * 0x0101010101010101u) & ~literal;
+    const Word keep = Word{} + literal, run = Word{} + fill;
+    for (size_t k = 0; k < kWide; k += sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, src + k, sizeof(Word));
+        word = (word & keep) | run;
+        std::memcpy(out + k, &word, sizeof(Word));
+    }
+    out += 1 + (c < 0 ? -c : c);
+    pos += 2 + (c < 0 ? 0 : c);
+}
+
+inline void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, bool wide, int& untilProgress, Marks& marks) {
+    if (wide)
+        WideStep(in, pos, out);
+    else
+        ShortStep(in, pos, out);
     BlockDone(pos, untilProgress, marks);
 }
 
@@ -234,11 +317,16 @@ public:
         int64_t fastEnd;
         uint8_t* out;
         int untilProgress;
+        bool wide;
     };
 
     Cursor Begin(const Segment& s) const {
-        return Cursor{s.start, std::min(s.end - kExactTail, n_ - kInputReach), out_ + s.output,
-                      kBlocksPerProgressStep - int(s.firstBlock % kBlocksPerProgressStep)};
+        // Blocks are taken while 5 bytes remain, so the last segment ends
+        // there, wherever its last block ends.
+        const int64_t end = std::min(s.end, n_ - 4);
+        const int64_t fastEnd = end - (s.longBlocks ? kWideTail : kShortTail);
+        return Cursor{s.start, fastEnd, out_ + s.output,
+                      kBlocksPerProgressStep - int(s.firstBlock % kBlocksPerProgressStep), s.longBlocks};
     }
 
     void Finish(const Segment& s, const Cursor& d, Marks& marks) const {
@@ -248,7 +336,7 @@ public:
         uint8_t* out = d.out;
         int untilProgress = d.untilProgress;
         while (pos < d.fastEnd)
-            FastStep(in, pos, out, untilProgress, marks);
+            FastStep(in, pos, out, d.wide, untilProgress, marks);
         while (pos < s.end && pos < n - 4) {
             const auto c = static_cast<int8_t>(in[pos++]);
             if (c >= 0) {
@@ -298,11 +386,13 @@ void DecodeFour(const uint8_t* in, Lane* lane) {
         u3 = lane[3].cursor.untilProgress;
     const int64_t f0 = lane[0].cursor.fastEnd, f1 = lane[1].cursor.fastEnd, f2 = lane[2].cursor.fastEnd,
                   f3 = lane[3].cursor.fastEnd;
+    const bool w0 = lane[0].cursor.wide, w1 = lane[1].cursor.wide, w2 = lane[2].cursor.wide,
+               w3 = lane[3].cursor.wide;
     while (p0 < f0 && p1 < f1 && p2 < f2 && p3 < f3) {
-        FastStep(in, p0, o0, u0, *lane[0].marks);
-        FastStep(in, p1, o1, u1, *lane[1].marks);
-        FastStep(in, p2, o2, u2, *lane[2].marks);
-        FastStep(in, p3, o3, u3, *lane[3].marks);
+        FastStep(in, p0, o0, w0, u0, *lane[0].marks);
+        FastStep(in, p1, o1, w1, u1, *lane[1].marks);
+        FastStep(in, p2, o2, w2, u2, *lane[2].marks);
+        FastStep(in, p3, o3, w3, u3, *lane[3].marks);
     }
     lane[0].cursor.pos = p0, lane[1].cursor.pos = p1, lane[2].cursor.pos = p2, lane[3].cursor.pos = p3;
     lane[0].cursor.out = o0, lane[1].cursor.out = o1, lane[2].cursor.out = o2, lane[3].cursor.out = o3;
@@ -381,14 +471,25 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut) {
     // Blocks start while at least 5 bytes remain; what follows the last
     // block (up to 4 bytes) is the trailer, which nothing checks.
     uint64_t total = 0;
-    const std::vector<Segment> segments = FindSegments(in, n - 4, total);
+    std::vector<Segment> segments;
+    // The bookkeeping of the segments runs out of memory as the streams do,
+    // with the program's own message.
+    try {
+        segments = FindSegments(in, n - 4, total);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
 
     if (total > kMaxDecodedSize)
         throw DecodedSizeError(total);
     MemoryStream ScratchStream;
-    ScratchStream.Reserve(static_cast<size_t>(total) + kPiece);
+    ScratchStream.Reserve(static_cast<size_t>(total) + kOutputRoom);
     ScratchStream.Resize(static_cast<size_t>(total));
-    DecodeSegments(in, n, ScratchStream.Data(), segments);
+    try {
+        DecodeSegments(in, n, ScratchStream.Data(), segments);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
 
     Progress = 0.0f;
     WorkStream.Swap(ScratchStream);

@@ -79,6 +79,21 @@ TEST(MemoryStream, ClearCopySwap) {
     EXPECT_EQ(b.Position(), 0);
 }
 
+// Its own bytes, whole or a part of them, overlap the storage they are
+// copied into.
+TEST(MemoryStream, AssignFromItsOwnBytes) {
+    MemoryStream s;
+    test::Load(s, Hex("01 02 03 04 05 06 07 08"));
+    s.SetPosition(5);
+    s.Assign(s.Data(), static_cast<size_t>(s.Size()));
+    EXPECT_EQ(Content(s), Hex("01 02 03 04 05 06 07 08"));
+    EXPECT_EQ(s.Position(), 0);
+    s.Assign(s.Data() + 2, 5);
+    EXPECT_EQ(Content(s), Hex("03 04 05 06 07"));
+    s.Assign(s.Data(), 0);
+    EXPECT_EQ(s.Size(), 0);
+}
+
 TEST(MemoryStream, RunningOutOfMemoryIsAnErrorThatKeepsTheContent) {
     MemoryStream s;
     test::Load(s, Hex("01 02 03"));

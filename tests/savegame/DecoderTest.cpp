@@ -1,11 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"
+
+// One allocation with operator new fails on demand, so that the decoder's
+// own bookkeeping can be made to run out of memory: -1 none, otherwise the
+// one after that many more.
+namespace {
+int g_allocationsBeforeFailure = -1;
+} // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (g_allocationsBeforeFailure == 0) {
+        g_allocationsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (g_allocationsBeforeFailure > 0)
+        --g_allocationsBeforeFailure;
+    if (void* p = std::malloc(n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace qmv {
 namespace {
@@ -185,6 +211,33 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                          for (int k = 0; k < n; ++k)
                              in.push_back(static_cast<uint8_t>(r >> (k % 24)));
                      })});
+    // Long blocks are copied whole and short ones in pieces, chosen per
+    // part of the input; parts of both kinds are decoded side by side.
+    cases.push_back({"long and short stretches in turn", stream(300000, [&](Bytes& in) {
+                         const bool longBlocks = (in.size() / 9000) % 2 == 0;
+                         const uint32_t r = next();
+                         if (longBlocks) {
+                             const uint8_t c = (r & 1) ? static_cast<uint8_t>(0x80 + (r >> 8) % 100)
+                                                       : static_cast<uint8_t>(0x30 + (r >> 8) % 80);
+                             in.push_back(c);
+                             const int n = c < 0x80 ? c + 1 : 1;
+                             for (int k = 0; k < n; ++k)
+                                 in.push_back(static_cast<uint8_t>(next() >> 24));
+                         } else {
+                             in.insert(in.end(), {static_cast<uint8_t>(0xFE + (r & 1)), static_cast<uint8_t>(r >> 24)});
+                         }
+                     })});
+    // The longest blocks there are: runs of 129 and literals of 128.
+    cases.push_back({"longest runs and literals", stream(200000, [&](Bytes& in) {
+                         const uint32_t r = next();
+                         if (r & 1) {
+                             in.insert(in.end(), {0x80, static_cast<uint8_t>(r >> 24)});
+                         } else {
+                             in.push_back(0x7F);
+                             for (int k = 0; k < 128; ++k)
+                                 in.push_back(static_cast<uint8_t>(next() >> 24));
+                         }
+                     })});
     // Cut at many sizes, so that the input ends inside a block, on a block
     // boundary and inside the last literal, with any number of pieces.
     for (const Case& c : cases) {
@@ -225,6 +278,33 @@ TEST(Decoder, PiecesThatReachPastALiteralStayInsideTheirPart) {
     }
 }
 
+// Long blocks are copied 144 bytes at a time whatever their length, so a
+// one-byte literal among them writes 143 bytes past its own output. The
+// pattern is long literals (so its parts count as long blocks) ending in a
+// stretch of one-byte literals; the shifts move the cuts between the parts
+// the input is decoded in through that stretch, and the later blocks of
+// each part must overwrite the excess before anything reaches the next.
+TEST(Decoder, WholeBlockCopiesStayInsideTheirPart) {
+    Bytes pattern;
+    for (int b = 0; b < 40; ++b) {
+        pattern.push_back(0x7F);
+        for (int k = 0; k < 128; ++k)
+            pattern.push_back(static_cast<uint8_t>(b * 7 + k));
+    }
+    for (int k = 0; k < 150; ++k)
+        pattern.insert(pattern.end(), {0x00, static_cast<uint8_t>(0x80 + k)});
+    // Parts are cut every 16 KiB, which falls 4 bytes into the pattern.
+    for (size_t shift = 0; shift < 400; shift += 2) {
+        Bytes in;
+        for (size_t k = 0; k < shift; k += 2)
+            in.insert(in.end(), {0x00, 0x11});
+        while (in.size() < 70000)
+            in.insert(in.end(), pattern.begin(), pattern.end());
+        in = Concat({in, kTrailer});
+        ASSERT_EQ(Decode(in), reference::Decode(in)) << "shifted by " << shift << " bytes";
+    }
+}
+
 TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     const Bytes in = Concat({Hex("80 41 80 42 80 43"), kTrailer});
     MemoryStream s;
@@ -233,6 +313,38 @@ TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     EXPECT_THROW(DecodeSavedGame(s), OutOfMemoryError);
     MemoryStream::SetCapacityLimitForTesting(0);
     EXPECT_EQ(test::Content(s), in);
+}
+
+// Wherever the bookkeeping beside the output runs out of memory, the error
+// is the program's own and the file bytes stay.
+TEST(Decoder, MemoryFailureInTheBookkeepingIsTheProgramsOwnError) {
+    Bytes in;
+    for (int i = 0; i < 30000; ++i)
+        in.insert(in.end(), {0xFE, static_cast<uint8_t>(i)});
+    in = Concat({in, kTrailer});
+    int failed = 0;
+    for (int before = 0;; ++before) {
+        MemoryStream s;
+        test::Load(s, in);
+        bool outOfMemory = false;
+        g_allocationsBeforeFailure = before;
+        try {
+            DecodeSavedGame(s);
+        } catch (const OutOfMemoryError&) {
+            outOfMemory = true;
+        }
+        const bool allSucceeded = g_allocationsBeforeFailure >= 0;
+        g_allocationsBeforeFailure = -1;
+        if (allSucceeded) {
+            EXPECT_FALSE(outOfMemory);
+            break;
+        }
+        EXPECT_TRUE(outOfMemory) << "allocation " << before;
+        ++failed;
+        ASSERT_EQ(test::Content(s), in) << "allocation " << before;
+    }
+    // The walks, the segments, the progress marks and which are done.
+    EXPECT_GE(failed, 4);
 }
 
 TEST(Decoder, HandsTheFileBytesOverWhenAsked) {

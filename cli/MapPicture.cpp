@@ -2,8 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "scenery/Scenery.h"
+
+// The writer's code, compiled here and kept private to this file.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace qmv::cli {
 
@@ -32,7 +48,7 @@ TileClass ClassOf(const uint8_t* e) {
 
 } // namespace
 
-std::optional<QImage> RenderMap(const uint8_t* decoded, size_t size, int scale) {
+std::optional<RgbImage> RenderMap(const uint8_t* decoded, size_t size, int scale) {
     std::array<TileClass, kMapTiles> tiles;
     tiles.fill(TileClass::Other);
     const size_t end = WalkMap(decoded, size, [&](int tile, const uint8_t* e) {
@@ -41,17 +57,32 @@ std::optional<QImage> RenderMap(const uint8_t* decoded, size_t size, int scale) 
     if (end == 0)
         return std::nullopt;
 
-    QImage image(kMapSide * scale, kMapSide * scale, QImage::Format_RGB32);
-    for (int row = 0; row < kMapSide; ++row) {
-        for (int y = row * scale; y < (row + 1) * scale; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int column = 0; column < kMapSide; ++column) {
-                const QRgb colour = 0xFF000000u | TileColour(tiles[static_cast<size_t>(row * kMapSide + column)]);
-                std::fill(line + column * scale, line + (column + 1) * scale, colour);
-            }
+    RgbImage image;
+    image.width = image.height = kMapSide * scale;
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* line = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3;
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned rgb = TileColour(tiles[static_cast<size_t>((y / scale) * kMapSide + x / scale)]);
+            line[3 * x] = uint8_t(rgb >> 16);
+            line[3 * x + 1] = uint8_t(rgb >> 8);
+            line[3 * x + 2] = uint8_t(rgb);
         }
     }
     return image;
+}
+
+std::vector<uint8_t> EncodePng(const RgbImage& image) {
+    std::vector<uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    // The writer fails only when it cannot get memory.
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, image.pixels.data(), image.width * 3))
+        throw std::bad_alloc();
+    return png;
 }
 
 } // namespace qmv::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qmv::cli {
 
@@ -29,9 +29,19 @@ unsigned TileColour(TileClass cls);
 
 inline constexpr int kMaxMapScale = 32;
 
+// Three bytes per pixel (red, green, blue), row by row from the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
 // The park map of decoded data, one scale x scale square per tile, tile
 // row * 128 + column with row 0 at the top. Nothing when the map is
 // incomplete.
-std::optional<QImage> RenderMap(const uint8_t* decoded, size_t size, int scale);
+std::optional<RgbImage> RenderMap(const uint8_t* decoded, size_t size, int scale);
+
+// The picture as a PNG file's bytes.
+std::vector<uint8_t> EncodePng(const RgbImage& image);
 
 } // namespace qmv::cli

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
 
 namespace qmv::cli {
 
-// Exit codes of sv4tool.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFileFailed = 1;
-inline constexpr int kExitUsage = 2;
-
 // Runs sv4tool with the program's arguments (the first is the program).
-// Needs a QCoreApplication. Writes to stdout and stderr; returns the exit code.
-int RunSv4Tool(const QStringList& arguments);
+// Writes to stdout and stderr; returns the exit code. The caller then
+// checks standard output with FinishStandardOutput.
+int RunSv4Tool(const std::vector<std::string>& arguments);
 
 } // namespace qmv::cli

@@ -1,10 +1,41 @@
-#include <QCoreApplication>
+#include <string>
+#include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "cli/Console.h"
 #include "cli/Sv4Tool.h"
 
+namespace {
+
+// The arguments as UTF-8. Windows hands main its arguments in the ANSI code
+// page, which loses letters outside it: ask for the wide ones instead.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? size_t(n) : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+        arg.resize(arg.size() - 1);
+        args.push_back(arg);
+    }
+    LocalFree(wide);
+    SetConsoleOutputCP(CP_UTF8);
+    return args;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // Core only: the PNG writer of QImage needs no display.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("sv4tool");
-    return qmv::cli::RunSv4Tool(QCoreApplication::arguments());
+    return qmv::cli::FinishStandardOutput(qmv::cli::RunSv4Tool(Arguments(argc, argv)));
 }

@@ -1,5 +1,8 @@
 #include "document/Edit.h"
 
+#include <new>
+
+#include "platform/Errors.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
@@ -87,7 +90,13 @@ std::optional<SceneryReport> EditSavedGame(MemoryStream& work, const SceneryOpti
         work.SetPosition(0);
         Progress = 0.0f;
         RedrawProgress();
-        throw;
+        // The codec's own containers run out as std::bad_alloc; the player
+        // gets the same words as when a stream does.
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryError();
+        }
     }
 }
 

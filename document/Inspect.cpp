@@ -1,6 +1,9 @@
 #include "document/Inspect.h"
 
+#include <new>
+
 #include "document/Edit.h"
+#include "platform/Errors.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
@@ -96,7 +99,9 @@ Addend TrailerMatch(const uint8_t* data, size_t size) {
     return AddendOf(ReadLE32(data + size - 4) - body);
 }
 
-FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
+namespace {
+
+FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name) {
     FileFacts f;
     f.size = size;
     if (size >= 4) {
@@ -149,6 +154,17 @@ FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
         f.kind = f.reason.empty() ? FileKind::Sound : FileKind::Damaged;
     }
     return f;
+}
+
+} // namespace
+
+FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
+    try {
+        return InspectBytes(data, size, name);
+    } catch (const std::bad_alloc&) {
+        // As when a stream runs out, whichever container it was.
+        throw OutOfMemoryError();
+    }
 }
 
 } // namespace qmv

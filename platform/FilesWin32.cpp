@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// The system names its own ReplaceFileW so; ours is qmv::ReplaceFile.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <atomic>

@@ -54,12 +54,8 @@ uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 
 // The kernels DataChecksumKernel chooses from, by what the processor can
-// do; the compacting one needs AVX-512 with byte compression.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QMV_HAVE_COMPACTING_KERNEL 1
-#else
-#define QMV_HAVE_COMPACTING_KERNEL 0
-#endif
+// do; the compacting one needs AVX-512 with byte compression
+// (HasCompactingKernel), and is the groups kernel elsewhere.
 uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n);
 bool HasCompactingKernel();
 uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n);

@@ -5,15 +5,13 @@
 
 #include "platform/Cpu.h"
 #include "platform/FileNames.h"
+#include "platform/WideKernels.h"
 
 #include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if QMV_HAVE_COMPACTING_KERNEL
-#include <immintrin.h>
 #endif
 
 namespace qmv {
@@ -137,7 +135,7 @@ uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n) {
     return DataChecksumBytewise(s, p + i, n - i);
 }
 
-#if QMV_HAVE_COMPACTING_KERNEL
+#if QMV_WIDE_KERNELS
 
 // No work beside the chain.
 struct NoSideWork {
@@ -185,8 +183,7 @@ private:
 // two cycles for every byte and leaves most of the processor idle, so other
 // work given as side is done in the same loop, a step per eight bytes.
 template <class Side>
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t
-DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWork) {
+QMV_TARGET_COMPRESS uint32_t DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWork) {
     Side side = sideWork; // a local, so that its state can stay in registers
     constexpr size_t kStretch = 2048;
     static_assert(kStretch % 64 == 0);
@@ -202,8 +199,16 @@ DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWor
     constexpr uint32_t kGroupEnd = (13 * 63) % 32;
     constexpr size_t kPerSideStep = 8;
     const __m512i turns = _mm512_load_si512(kTurns.data());
+    // How far the list may be written: a group adds at most its 64 bytes
+    // and one end entry, and its compressed store always writes 64 bytes
+    // from the count so far. So after the last of the kStretch / 64 groups
+    // the highest entry written is (groups - 1) x 65 + 64, an index below
+    // groups x 65.
+    constexpr size_t kGroups = kStretch / 64;
+    constexpr size_t kListBound = kGroups * 65;
     alignas(64) uint8_t bytes[kStretch + 64];
     alignas(64) uint8_t at[kStretch + 64];
+    static_assert(sizeof bytes >= kListBound && sizeof at >= kListBound);
     size_t i = 0;
     while (i + 64 <= n) {
         const size_t stretch = std::min(kStretch, (n - i) / 64 * 64);
@@ -247,9 +252,7 @@ DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWor
     return DataChecksumBytewise(s, p + i, n - i);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) uint32_t DataChecksumCompacting(uint32_t s,
-                                                                                               const uint8_t* p,
-                                                                                               size_t n) {
+QMV_TARGET_COMPRESS uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n) {
     NoSideWork none;
     return DataChecksumCompactingWith(s, p, n, none);
 }
@@ -269,7 +272,7 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
 
 void BothChecksums(const uint8_t* data, size_t n, const uint8_t* body, size_t m, uint32_t& dataSum,
                    uint32_t& fileSum) {
-#if QMV_HAVE_COMPACTING_KERNEL
+#if QMV_WIDE_KERNELS
     if (HasCompactingKernel() && m >= 64) {
         FileSideWork file(body, m);
         dataSum = DataChecksumCompactingWith(49, data, n, file);

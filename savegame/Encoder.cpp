@@ -4,14 +4,12 @@
 #include <cstring>
 
 #include "platform/Cpu.h"
+#include "platform/WideKernels.h"
 #include "savegame/ChecksumKernels.h"
 #include "savegame/SaveGame.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
 #endif
 
 namespace qmv {
@@ -138,23 +136,24 @@ private:
     uint64_t starts_[kWords + 1];
 };
 
-void EqualWordsPortable(const uint8_t* x, uint64_t* e) {
+// The E words of a stretch: one body, compiled for each kind of processor
+// with the 64-byte compare that suits it.
+template <uint64_t (*EqualNext)(const uint8_t*)> QMV_FORCE_INLINE void EqualWordsBody(const uint8_t* x, uint64_t* e) {
     for (size_t w = 0; w < BlockMap::kWords; ++w)
-        e[w] = BlockMap::EqualNext(x + 64 * w);
+        e[w] = EqualNext(x + 64 * w);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx512f,avx512bw"))) void EqualWordsWide(const uint8_t* x, uint64_t* e) {
-    for (size_t w = 0; w < BlockMap::kWords; ++w) {
-        const __m512i a = _mm512_loadu_si512(x + 64 * w);
-        const __m512i b = _mm512_loadu_si512(x + 64 * w + 1);
-        e[w] = _mm512_cmpeq_epi8_mask(a, b);
-    }
+void EqualWordsPortable(const uint8_t* x, uint64_t* e) { EqualWordsBody<BlockMap::EqualNext>(x, e); }
+
+#if QMV_WIDE_KERNELS
+QMV_TARGET_WIDE inline uint64_t EqualNextWide(const uint8_t* x) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(x), _mm512_loadu_si512(x + 1));
 }
+QMV_TARGET_WIDE void EqualWordsWide(const uint8_t* x, uint64_t* e) { EqualWordsBody<EqualNextWide>(x, e); }
 #endif
 
 void BlockMap::EqualWords(const uint8_t* x, uint64_t* e) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if QMV_WIDE_KERNELS
     if (HasWideVectors())
         return EqualWordsWide(x, e);
 #endif
@@ -200,22 +199,27 @@ struct BlockCoder {
         Progressed();
     }
 
+    // Both ways of coding below ask room(n) for CodedRoom(n) bytes at out
+    // before they code the blocks that start in the next n bytes.
+
     // Codes blocks while the next one starts before stop.
-    void Run(size_t stop) {
+    template <class Room> void Run(size_t stop, Room&& room) {
+        if (pos >= stop)
+            return;
+        room(stop - pos);
         while (pos < stop)
             Block();
     }
 
     // The same blocks as Run, from the block maps, for as long as the maps
     // can be made from the bytes in front of dataEnd; returns with pos at a
-    // block start. room(n) must make room for the blocks of the next n
-    // bytes: twice n, and 16 more for the pieces.
+    // block start.
     template <class Room> void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, Room&& room) {
         while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
             const size_t start = pos;
             map.Make(in, start);
             const size_t end = std::min(stop, start + BlockMap::kStretch);
-            room(end - start + kMaxBlock);
+            room(end - start);
             CodeStretch(start, end, map);
         }
     }
@@ -380,10 +384,11 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out) {
     BlockCoder coder{data, size, out};
     BlockMap map;
-    // The caller's MaxCodedBodySize(size) holds the pieces: the maps stop
-    // well before the end, and the blocks after them overwrite the pieces.
+    // The caller's MaxCodedBodySize(size) holds every block and the pieces
+    // copied past the last mapped one: the body is at most 4/3 of the data,
+    // and the maps stop more than a stretch's look-ahead before its end.
     coder.RunMapped(size, size, map, [](size_t) {});
-    coder.Run(size);
+    coder.Run(size, [](size_t) {});
     return static_cast<size_t>(coder.out - out);
 }
 
@@ -407,10 +412,11 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
     MemoryStream ScratchStream;
     BlockCoder coder{data, size, nullptr};
     BlockMap map;
+    // CodedRoom for the blocks, and the trailer after them.
     auto room = [&](size_t bytes) {
         uint8_t* base = ScratchStream.Data();
         const size_t used = static_cast<size_t>(coder.out - base);
-        const size_t needed = used + 2 * bytes + 32;
+        const size_t needed = used + CodedRoom(bytes) + 4;
         if (needed <= ScratchStream.Capacity())
             return;
         const size_t most = MaxCodedBodySize(size) + 32;
@@ -430,16 +436,14 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
             constexpr size_t kLookAhead = kMaxBlock + 1;
             const size_t safe = size >= 4 + kLookAhead ? size - 4 - kLookAhead + 1 : 0;
             coder.RunMapped(safe, size - 4, map, room);
-            room(safe - std::min(safe, coder.pos));
-            coder.Run(safe);
+            coder.Run(safe, room);
             prefix = static_cast<size_t>(coder.out - ScratchStream.Data());
             uint32_t dataSum = 0;
             detail::BothChecksums(data, size - 4, ScratchStream.Data(), prefix, dataSum, fileSum);
             refreshInner(dataSum);
         }
         coder.RunMapped(size, size, map, room);
-        room(size - coder.pos);
-        coder.Run(size);
+        coder.Run(size, room);
     } catch (...) {
         // The inner value is refreshed before the blocks are coded.
         if (!refreshed)

@@ -68,6 +68,12 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 // the length of the body. Reports progress as the encoder does.
 size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out);
 inline size_t MaxCodedBodySize(size_t size) { return size + size / 3 + 16; }
+// The most bytes the encoder writes from where its output stands, while it
+// codes the blocks that start in the next n bytes of data: a block writes at
+// most one byte more than it takes, the last may end 124 bytes after the n,
+// and the 16-byte copies of short blocks reach at most 15 bytes past the
+// end of the block copied.
+inline size_t CodedRoom(size_t n) { return 2 * n + 124 + 15; }
 
 // Little-endian helpers for the format's 32-bit values.
 inline uint32_t ReadLE32(const uint8_t* p) {

@@ -1,24 +1,18 @@
 #include "scenery/Scenery.h"
 
 #include "platform/Cpu.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QMV_WIDE_SCENERY 1
-#else
-#define QMV_WIDE_SCENERY 0
-#endif
+#include "platform/WideKernels.h"
 
 namespace qmv {
 
 namespace {
 
 // One walk: counts every conversion that the options switch on and, when
-// apply is set, makes it. The element's copy is taken before any change,
-// so the tests see the bytes as the element held them. The walk visits the
-// elements from the map's start to its end one after another, so once the
-// end is known a plain pass over them does the same without following the
-// tiles.
+// apply is set, makes it. The road and the repair tests of a path read
+// bytes that neither change writes (4 and 6, and 5), so each sees the
+// element as it was. The walk visits the elements from the map's start to
+// its end one after another, so once the end is known a plain pass over
+// them does the same without following the tiles.
 template <bool Apply>
 void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryReport& report) {
     // Locals: a store through the element could alias the options and the
@@ -57,7 +51,7 @@ void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryR
     report.MineShafts += mineShafts;
 }
 
-#if QMV_WIDE_SCENERY
+#if QMV_WIDE_KERNELS
 
 // GCC 12's own AVX-512 headers trip its uninitialised-value warnings.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -71,7 +65,7 @@ void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryR
 // pattern that a branch could guess. Returns where the elements it left
 // begin; Convert does those.
 template <bool Apply>
-__attribute__((target("avx512f"))) size_t ConvertWide(uint8_t* data, const SceneryOptions& o, SceneryReport& report) {
+QMV_TARGET_WIDE size_t ConvertWide(uint8_t* data, const SceneryOptions& o, SceneryReport& report) {
     const auto all = [](bool on) { return static_cast<__mmask8>(on ? 0xFF : 0); };
     const __mmask8 roadsOn = all(o.MakeRoads), repairsOn = all(o.RepairVandalism), sphinxesOn = all(o.SphinxToHouse),
                    mineShaftsOn = all(o.MineShaftToHouse);
@@ -126,8 +120,9 @@ __attribute__((target("avx512f"))) size_t ConvertWide(uint8_t* data, const Scene
     return pos;
 }
 
-// End-of-tile marks of the 64 elements from e.
-__attribute__((target("avx512f"))) int MarksWide(const uint8_t* e) {
+// End-of-tile marks of the 64 elements from e. Inlined where it is called
+// from code of its own target (MeasureWide).
+QMV_TARGET_WIDE inline int MarksWide(const uint8_t* e) {
     const __m512i nibbleBits = _mm512_set1_epi64(0x0F), mark = _mm512_set1_epi64(8);
     int marks = 0;
     for (size_t k = 0; k < 64; k += 8) {
@@ -145,37 +140,32 @@ __attribute__((target("avx512f"))) int MarksWide(const uint8_t* e) {
 
 template <bool Apply> void ConvertMap(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
     size_t from = kMapStart;
-#if QMV_WIDE_SCENERY
+#if QMV_WIDE_KERNELS
     if (HasWideVectors())
         from = ConvertWide<Apply>(data, options, report);
 #endif
     Convert<Apply>(data, from, options, report);
 }
 
+// End-of-tile marks of the 64 elements from e, one at a time.
+QMV_FORCE_INLINE int MarksPortable(const uint8_t* e) {
+    int marks = 0;
+    for (size_t k = 0; k < 64; ++k)
+        marks += (e[k * kElementSize + 1] >> 4) == 8;
+    return marks;
+}
+
 // Where the 16,384th tile ends, as WalkMap finds it. The end-of-tile marks
 // of a group of elements are counted together, so that no branch depends
 // on a single mark; the group in which the count is reached is gone
-// through one element at a time.
-SceneryReport Measure(const uint8_t* data, size_t size) {
+// through one element at a time. Marks counts the marks of 64 elements.
+template <int (*Marks)(const uint8_t*)> QMV_FORCE_INLINE SceneryReport MeasureBody(const uint8_t* data, size_t size) {
     constexpr size_t kGroup = 64;
     SceneryReport r;
     int tiles = 0;
     size_t pos = kMapStart;
-#if QMV_WIDE_SCENERY
-    const bool wide = HasWideVectors();
-#endif
     while (size >= kGroup * kElementSize && pos <= size - kGroup * kElementSize) {
-        int marks = 0;
-#if QMV_WIDE_SCENERY
-        static_assert(kGroup == 64);
-        if (wide) {
-            marks = MarksWide(data + pos);
-        } else
-#endif
-        {
-            for (size_t k = 0; k < kGroup; ++k)
-                marks += (data[pos + k * kElementSize + 1] >> 4) == 8;
-        }
+        const int marks = Marks(data + pos);
         if (tiles + marks >= kMapTiles)
             break;
         tiles += marks;
@@ -190,6 +180,22 @@ SceneryReport Measure(const uint8_t* data, size_t size) {
     }
     r.MapComplete = r.MapEnd != 0;
     return r;
+}
+
+SceneryReport MeasurePortable(const uint8_t* data, size_t size) { return MeasureBody<MarksPortable>(data, size); }
+
+#if QMV_WIDE_KERNELS
+QMV_TARGET_WIDE SceneryReport MeasureWide(const uint8_t* data, size_t size) {
+    return MeasureBody<MarksWide>(data, size);
+}
+#endif
+
+SceneryReport Measure(const uint8_t* data, size_t size) {
+#if QMV_WIDE_KERNELS
+    if (HasWideVectors())
+        return MeasureWide(data, size);
+#endif
+    return MeasurePortable(data, size);
 }
 
 } // namespace

@@ -26,7 +26,8 @@ qmv_need_packages() {
     fi
 }
 
-QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev libtiff-dev)
+QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev)
 # Only the tests need these.
 QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)
@@ -36,7 +37,8 @@ QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # Windows stage of scripts/test): the cross compiler, googletest's sources
 # (/usr/src/googletest) built with it, Wine to run the tests, and the
 # packagers.
-QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip unzip)
+QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip unzip
+    libcli11-dev nlohmann-json3-dev libstb-dev)
 
 qmv_configure_and_build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -5,13 +5,19 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
 
 #include <cstring>
 
@@ -40,8 +46,8 @@ struct Result {
     std::string out, err;
 };
 
-// The environment of the test less anything that would give Qt a display:
-// sv4tool must run without one.
+// The environment of the test less anything that would give a program a
+// display: sv4tool must run without one.
 std::vector<std::string> CleanEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -65,9 +71,17 @@ std::string Slurp(const std::string& path) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+struct RunOptions {
+    // Where standard output goes instead of a file that is read back.
+    std::string stdoutPath;
+    // The most address space the program may take, 0 for no limit.
+    size_t addressSpace = 0;
+};
+
 // Runs sv4tool in dir with the arguments; stdout and stderr go to files, so
-// neither is a terminal.
-Result Tool(const TempDir& dir, std::vector<std::string> args) {
+// neither is a terminal, and stdin is an empty pipe. A program that hangs
+// is killed after 60 seconds and fails the test instead of blocking it.
+Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& options = {}) {
     args.insert(args.begin(), SV4TOOL_PATH);
     std::vector<std::string> env = CleanEnvironment();
     const std::string outPath = dir.Path().string() + "/.stdout", errPath = dir.Path().string() + "/.stderr";
@@ -75,10 +89,21 @@ Result Tool(const TempDir& dir, std::vector<std::string> args) {
     if (pid == 0) {
         if (chdir(dir.Path().c_str()) != 0)
             _exit(127);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in[2];
+        if (pipe(in) != 0)
+            _exit(127);
+        close(in[1]);
+        dup2(in[0], 0);
+        const std::string stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
+        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
+        if (options.addressSpace) {
+            const rlimit limit{options.addressSpace, options.addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        alarm(60);
         execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
         _exit(127);
     }
@@ -150,31 +175,43 @@ Bytes CodeByteByByte(const Bytes& decoded, uint32_t addend) {
     return coded;
 }
 
+// The player at the window: OK on the dialog with these boxes, and Yes to
+// converting a damaged park.
 struct OkHost : CommandHost {
     SceneryOptions boxes;
     int ShowEditSceneryDialog() override { return 1; }
     SceneryOptions SceneryCheckBoxes() override { return boxes; }
     void ProcessPendingEvents() override {}
-    void SetStatusText(const QString&) override {}
+    void SetStatusText(const std::string&) override {}
+    bool ConfirmConvertDamaged(const std::string&) override { return true; }
 };
 
 // What the desktop program writes: Open, Edit scenery with these boxes, Save.
 Bytes ThroughTheDocument(const std::string& input, const SceneryOptions& boxes, const std::string& saveAs) {
     Document d;
     d.Initialise("QMV Save Game Modifier");
-    d.Open(QString::fromStdString(input));
+    d.Open(input);
     OkHost host;
     host.boxes = boxes;
     d.EditScenery(host);
-    d.Save(QString::fromStdString(saveAs));
+    d.Save(saveAs);
     return *ReadFile(saveAs);
 }
 
-QJsonDocument Json(const std::string& text) {
-    QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+using nlohmann::json;
+
+json Json(const std::string& text) {
+    json doc = json::parse(text, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << text;
     return doc;
+}
+
+// The keys of an object, in their order.
+std::vector<std::string> Keys(const nlohmann::ordered_json& o) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : o.items())
+        keys.push_back(key);
+    return keys;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -204,34 +241,38 @@ TEST(Sv4ToolInfo, ReportsTrailerInnerValueMapAndCounts) {
         WriteFile(dir / c.name, c.bytes);
         const Result r = Tool(dir, {"info", "--json", c.name});
         EXPECT_EQ(r.code, 0) << r.err;
-        const QJsonObject o = Json(r.out).object();
-        EXPECT_EQ(o["file"].toString().toStdString(), c.name);
-        EXPECT_TRUE(o["ok"].toBool());
-        EXPECT_TRUE(o["error"].isNull());
-        EXPECT_EQ(o["size"].toInteger(), qint64(c.bytes.size()));
+        const json o = Json(r.out);
+        EXPECT_EQ(o["file"], c.name);
+        EXPECT_EQ(o["ok"], true);
+        EXPECT_EQ(o["kind"], "sound");
+        EXPECT_TRUE(o["reason"].is_null());
+        EXPECT_TRUE(o["error"].is_null());
+        EXPECT_EQ(o["size"], c.bytes.size());
         const Bytes decoded = testkit::DecodeBytes(c.bytes);
-        EXPECT_EQ(o["decoded_size"].toInteger(), qint64(decoded.size()));
-        const QJsonObject trailer = o["trailer"].toObject();
+        EXPECT_EQ(o["decoded_size"], decoded.size());
+        const json& trailer = o["trailer"];
         const uint32_t stored = ReadLE32(c.bytes.data() + c.bytes.size() - 4);
-        EXPECT_EQ(trailer["stored"].toInteger(), qint64(stored));
-        EXPECT_EQ(trailer["stored_hex"].toString().toStdString(), QString::asprintf("0x%08X", stored).toStdString());
+        EXPECT_EQ(trailer["stored"], stored);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", stored);
+        EXPECT_EQ(trailer["stored_hex"], hex);
         const uint32_t body = FileChecksumOf(c.bytes.data(), c.bytes.size() - 4);
-        EXPECT_EQ(trailer["td4"].toInteger(), qint64(uint32_t(body - 108156)));
-        EXPECT_EQ(trailer["zero_inner"].toInteger(), qint64(uint32_t(body + 108156)));
-        EXPECT_EQ(trailer["nonzero_inner"].toInteger(), qint64(uint32_t(body + 110001)));
-        EXPECT_EQ(trailer["matches"].toString().toStdString(), c.matches);
-        EXPECT_EQ(trailer["name_takes"].toString().toStdString(), c.nameTakes);
-        const QJsonObject inner = o["inner"].toObject();
-        EXPECT_EQ(inner["state"].toString().toStdString(), c.inner);
-        EXPECT_EQ(inner["value"].toInteger(), qint64(ReadLE32(decoded.data() + decoded.size() - 4)));
-        EXPECT_EQ(o["map"].toObject()["complete"], true);
-        EXPECT_EQ(o["map"].toObject()["end"].toInteger(), qint64(SmallPark().ElementOffset(16383, 1)));
-        const QJsonObject counts = o["would_change"].toObject();
-        EXPECT_EQ(counts["roads"].toInt(), 2);
-        EXPECT_EQ(counts["sphinx"].toInt(), 1);
-        EXPECT_EQ(counts["mine_shafts"].toInt(), 2);
-        EXPECT_EQ(counts["repairs"].toInt(), 2);
-        EXPECT_TRUE(o["problems"].toArray().isEmpty());
+        EXPECT_EQ(trailer["td4"], uint32_t(body - 108156));
+        EXPECT_EQ(trailer["zero_inner"], uint32_t(body + 108156));
+        EXPECT_EQ(trailer["nonzero_inner"], uint32_t(body + 110001));
+        EXPECT_EQ(trailer["matches"], c.matches);
+        EXPECT_EQ(trailer["name_takes"], c.nameTakes);
+        const json& inner = o["inner"];
+        EXPECT_EQ(inner["state"], c.inner);
+        EXPECT_EQ(inner["value"], ReadLE32(decoded.data() + decoded.size() - 4));
+        EXPECT_EQ(o["map"]["complete"], true);
+        EXPECT_EQ(o["map"]["end"], SmallPark().ElementOffset(16383, 1));
+        const json& counts = o["would_change"];
+        EXPECT_EQ(counts["roads"], 2);
+        EXPECT_EQ(counts["sphinx"], 1);
+        EXPECT_EQ(counts["mine_shafts"], 2);
+        EXPECT_EQ(counts["repairs"], 2);
+        EXPECT_TRUE(o["problems"].empty());
     }
 }
 
@@ -258,38 +299,83 @@ TEST(Sv4ToolInfo, SaysWhatIsWrongWithAFileThatIsNoSavedGame) {
 
     r = Tool(dir, {"info", "--json", "notes.SV4", "bad-inner.SV4", "empty.SV4", "short.SV4"});
     EXPECT_EQ(r.code, 1);
-    const QJsonArray all = Json(r.out).array();
-    ASSERT_EQ(all.size(), 4);
-    EXPECT_EQ(all[0]["trailer"]["matches"].toString(), "none");
-    EXPECT_TRUE(all[0]["would_change"].isNull());
+    const json all = Json(r.out);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0]["trailer"]["matches"], "none");
+    EXPECT_TRUE(all[0]["would_change"].is_null());
     EXPECT_EQ(all[0]["map"]["complete"], false);
-    EXPECT_EQ(all[1]["inner"]["state"].toString(), "mismatch");
-    EXPECT_EQ(all[1]["inner"]["value"].toInteger(), 0x12345678);
-    EXPECT_EQ(all[1]["trailer"]["matches"].toString(), "nonzero_inner");
-    EXPECT_EQ(all[1]["problems"].toArray().size(), 1);
+    EXPECT_EQ(all[1]["inner"]["state"], "mismatch");
+    EXPECT_EQ(all[1]["inner"]["value"], 0x12345678);
+    EXPECT_EQ(all[1]["trailer"]["matches"], "nonzero_inner");
+    EXPECT_EQ(all[1]["problems"].size(), 1u);
     for (int i : {2, 3}) {
-        EXPECT_EQ(all[i]["decoded_size"].toInt(), 0);
-        EXPECT_TRUE(all[i]["trailer"]["stored"].isNull());
-        EXPECT_EQ(all[i]["inner"]["state"].toString(), "absent");
-        EXPECT_EQ(all[i]["problems"][0].toString(), "the file is too short to hold a trailer");
+        EXPECT_EQ(all[i]["decoded_size"], 0);
+        EXPECT_TRUE(all[i]["trailer"]["stored"].is_null());
+        EXPECT_EQ(all[i]["inner"]["state"], "absent");
+        EXPECT_EQ(all[i]["problems"][0], "the file is too short to hold a trailer");
     }
-    EXPECT_EQ(all[3]["size"].toInt(), 3);
+    EXPECT_EQ(all[3]["size"], 3);
+}
+
+// Each file is named for what it is: sound, damaged (and why) or not a
+// saved game (and why), in the text and in the JSON.
+TEST(Sv4ToolInfo, NamesTheKindOfFileAndWhy) {
+    TempDir dir;
+    Bytes badInner = SmallPark().Decoded();
+    WriteLE32(badInner.data() + badInner.size() - 4, 0x12345678);
+    Bytes badTrailer = SmallPark().Encoded();
+    badTrailer.back() ^= 0x01;
+    const struct {
+        std::string name;
+        Bytes bytes;
+        const char* key;
+        std::string line;
+    } cases[] = {
+        {"park.SV4", SmallPark().Encoded(), "sound", "sound saved game"},
+        {"trailer.SV4", badTrailer, "damaged", "damaged saved game: its file checksum does not match its contents"},
+        {"inner.SV4", CodeByteByByte(badInner, kAddendNonZeroInner), "damaged",
+         "damaged saved game: its park data checksum does not match the park data"},
+        {"notes.SV4", kText, "not_a_saved_game", "not a saved game: it does not decode to a park map"},
+        {"empty.SV4", {}, "not_a_saved_game", "not a saved game: the file is empty"},
+        {"one.SV4", {0x42}, "not_a_saved_game", "not a saved game: the file is too short to be a saved game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.bytes);
+        Result r = Tool(dir, {"info", c.name});
+        EXPECT_EQ(r.code, c.line == "sound saved game" ? 0 : 1);
+        EXPECT_TRUE(Contains(r.out, "\n  kind           " + c.line + "\n")) << r.out;
+        r = Tool(dir, {"info", "--json", c.name});
+        const json o = Json(r.out);
+        EXPECT_EQ(o["kind"], c.key);
+        if (std::string(c.key) == "sound")
+            EXPECT_TRUE(o["reason"].is_null());
+        else
+            EXPECT_EQ(": " + o["reason"].get<std::string>(), c.line.substr(c.line.find(':')));
+    }
+    // One byte is one byte.
+    EXPECT_TRUE(Contains(Tool(dir, {"info", "one.SV4"}).out, "  file size      1 byte\n"));
 }
 
 TEST(Sv4ToolInfo, AMissingFileFailsAndTheOthersAreStillReported) {
     TempDir dir;
     WriteFile(dir / "a.SV4", SmallPark().Encoded());
-    const Result r = Tool(dir, {"info", "--json", "missing.SV4", "a.SV4"});
+    const Result r = Tool(dir, {"info", "--json", "missing.SV4", "a.SV4", ""});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(Contains(r.err, "missing.SV4: Cannot open file missing.SV4")) << r.err;
-    const QJsonArray all = Json(r.out).array();
-    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(Contains(r.err, "missing.SV4: Cannot open file missing.SV4: No such file or directory")) << r.err;
+    // An empty name gets a plain word, not a message from deep inside.
+    EXPECT_TRUE(Contains(r.err, "sv4tool info: '': the file name is empty\n")) << r.err;
+    const nlohmann::ordered_json all = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]["ok"], false);
-    EXPECT_EQ(all[0]["error"].toString(), "Cannot open file missing.SV4");
-    EXPECT_TRUE(all[0]["size"].isNull());
+    EXPECT_EQ(all[0]["error"], "Cannot open file missing.SV4: No such file or directory");
+    EXPECT_TRUE(all[0]["size"].is_null());
+    EXPECT_TRUE(all[0]["kind"].is_null());
     EXPECT_EQ(all[1]["ok"], true);
+    EXPECT_EQ(all[2]["error"], "the file name is empty");
     // Every object has the same keys, in the same order.
-    EXPECT_EQ(all[0].toObject().keys(), all[1].toObject().keys());
+    EXPECT_EQ(Keys(all[0]), Keys(all[1]));
+    EXPECT_EQ(Keys(all[2]), Keys(all[1]));
 }
 
 // --------------------------------------------------------------- convert
@@ -306,8 +392,9 @@ TEST(Sv4ToolConvert, WritesWhatOpenEditSceneryAndSaveWrite) {
         {"park.SV4", SmallPark().Encoded()},
         {"track.td4", SmallPark().Encoded("track.td4")},
         {"zero.SV4", zeroInner.Encoded()},
-        // Coded by someone else, and its trailer made for a TD4 name.
-        {"other.SV4", CodeByteByByte(SmallPark().Decoded(), kAddendTD4)},
+        // Coded by someone else, and its trailer made for a TD4 name. (The
+        // builder's own inner value is not refreshed; this park's is.)
+        {"other.SV4", CodeByteByByte(testkit::DecodeBytes(SmallPark().Encoded()), kAddendTD4)},
         {"realistic.SV4", testkit::RealisticPark(120000, 5).Encoded()},
     };
     struct Flags {
@@ -383,6 +470,9 @@ TEST(Sv4ToolConvert, AFileThatIsNoSavedGameIsReportedAndNotWritten) {
         Result r = Tool(dir, {"convert", "--roads", "-o", "out.SV4", name});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(Contains(r.err, name + ": The park map in this file is incomplete; nothing was changed")) << r.err;
+        // Said plainly, and no word of converting it all the same.
+        EXPECT_TRUE(Contains(r.err, "(not a saved game: it does not decode to a park map)")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "all the same")) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.SV4"));
         r = Tool(dir, {"convert", "--roads", "--in-place", name});
         EXPECT_EQ(r.code, 1);
@@ -458,10 +548,14 @@ TEST(Sv4ToolConvert, AnUnwritableOutputFailsAndLeavesNoTrace) {
     TempDir dir;
     WriteFile(dir / "park.SV4", SmallPark().Encoded());
     WriteFile(dir / "plain-file", {1, 2, 3});
-    for (const std::string out : {"no-such-folder/out.SV4", "plain-file/out.SV4"}) {
+    const std::pair<std::string, std::string> outs[] = {
+        {"no-such-folder/out.SV4", "No such folder"},
+        {"plain-file/out.SV4", "Not a directory"},
+    };
+    for (const auto& [out, reason] : outs) {
         const Result r = Tool(dir, {"convert", "--roads", "-o", out, "park.SV4"});
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(Contains(r.err, "Cannot create file " + out)) << r.err;
+        EXPECT_TRUE(Contains(r.err, "Cannot create file " + out + ": " + reason)) << r.err;
     }
     const Result r = Tool(dir, {"convert", "--roads", "-d", "no-such-folder", "park.SV4"});
     EXPECT_EQ(r.code, 1);
@@ -474,7 +568,7 @@ TEST(Sv4ToolConvert, AnUnwritableOutputFailsAndLeavesNoTrace) {
                                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const std::string problem = test::RunUnprivileged([&] {
         const Result locked = Tool(dir, {"convert", "--roads", "-d", "locked", "park.SV4"});
-        if (locked.code != 1 || !Contains(locked.err, "Cannot create file locked/park.SV4"))
+        if (locked.code != 1 || !Contains(locked.err, "Cannot create file locked/park.SV4: Permission denied"))
             return "locked folder: " + std::to_string(locked.code) + " " + locked.err;
         return std::string();
     });
@@ -493,9 +587,241 @@ TEST(Sv4ToolConvert, AFullDiskKeepsTheOldOutput) {
     WriteFile(dir / "disk/out.SV4", old);
     const Result r = Tool(dir, {"convert", "--roads", "--force", "-o", "disk/out.SV4", "park.SV4"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(Contains(r.err, "Stream write error")) << r.err;
+    // The output is named, with the system's reason; the input is fine.
+    EXPECT_TRUE(Contains(r.err, "Stream write error: cannot write disk/out.SV4: No space left on device")) << r.err;
     EXPECT_EQ(ReadFile(dir / "disk/out.SV4"), old);
     EXPECT_EQ(test::ListDir(dir.Path() / "disk"), std::vector<std::string>{"out.SV4"});
+}
+
+// ------------------------------------------------------------- trust
+
+// A damaged saved game: the map is whole, but a checksum does not match.
+// Converting would write fresh checksums and hide the damage from the game,
+// so it is done only when asked for.
+TEST(Sv4ToolConvert, ADamagedParkIsConvertedOnlyWhenAccepted) {
+    TempDir dir;
+    ASSERT_EQ(Tool(dir, {"sample", "-o", "Forest.SV4"}).code, 0);
+    Bytes cut = *ReadFile(dir / "Forest.SV4");
+    cut.resize(cut.size() - 1346);
+    // Coded a byte at a time, so that one byte after the map can be flipped.
+    const Bytes decoded = testkit::DecodeBytes(SmallPark().Encoded());
+    Bytes flipped = CodeByteByByte(decoded, kAddendNonZeroInner);
+    flipped[2 * SmallPark().ElementOffset(16383, 1) + 1] ^= 0xFF;
+    Bytes badInner = decoded;
+    WriteLE32(badInner.data() + badInner.size() - 4, 0x12345678);
+    const struct {
+        std::string name;
+        Bytes bytes;
+        std::string reason;
+    } cases[] = {
+        {"cut.SV4", cut, "neither of its two checksums matches its contents"},
+        {"flipped.SV4", flipped, "neither of its two checksums matches its contents"},
+        {"inner.SV4", CodeByteByByte(badInner, kAddendNonZeroInner),
+         "its park data checksum does not match the park data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.bytes);
+        const json facts = Json(Tool(dir, {"info", "--json", c.name}).out);
+        ASSERT_EQ(facts["kind"], "damaged") << facts.dump();
+
+        for (const std::vector<std::string>& args : {
+                 std::vector<std::string>{"convert", "--roads", "-o", "out.SV4", c.name},
+                 std::vector<std::string>{"convert", "--roads", "--in-place", c.name},
+                 std::vector<std::string>{"convert", "--roads", "--dry-run", c.name},
+             }) {
+            const Result r = Tool(dir, args);
+            EXPECT_EQ(r.code, 1) << args[2];
+            EXPECT_TRUE(Contains(r.err, c.name + ": damaged saved game: " + c.reason + "; nothing was written")) << r.err;
+            EXPECT_TRUE(Contains(r.err, "--accept-damaged")) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.SV4"));
+        EXPECT_EQ(ReadFile(dir / c.name), c.bytes);
+
+        // Accepted, it converts as the window does after Yes, with a warning.
+        const Result r = Tool(dir, {"convert", "--roads", "--accept-damaged", "-o", "out.SV4", c.name});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "warning: " + c.name + ": damaged saved game: " + c.reason)) << r.err;
+        EXPECT_EQ(ReadFile(dir / "out.SV4"), ThroughTheDocument(dir / c.name, {true, false, false, false}, dir / "x"));
+        std::filesystem::remove(dir / "out.SV4");
+    }
+}
+
+// Where an output would go there may be something that is not a file: a
+// FIFO, a socket or a folder. No writer replaces it, --force or not, and the
+// refusal does not suggest --force.
+void ExpectNoWriterReplaces(const TempDir& dir, const std::string& node) {
+    struct stat before {};
+    ASSERT_EQ(lstat((dir / node).c_str(), &before), 0);
+    const std::vector<std::vector<std::string>> writers = {
+        {"convert", "--roads", "-o", node, "park.SV4"},
+        {"convert", "--roads", "--force", "-o", node, "park.SV4"},
+        {"decode", "park.SV4", "--force", "-o", node},
+        {"encode", "park.dat", "--force", "-o", node},
+        {"map", "park.SV4", "--force", "-o", node},
+        {"sample", "--force", "-o", node},
+    };
+    for (const auto& args : writers) {
+        SCOPED_TRACE(node + " by " + args[0]);
+        const Result r = Tool(dir, args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.err, "Cannot create file " + node + ": not a regular file")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "--force")) << r.err;
+        struct stat after {};
+        ASSERT_EQ(lstat((dir / node).c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+}
+
+TEST(Sv4ToolOutput, AFifoASocketOrAFolderIsNeverReplaced) {
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    ASSERT_EQ(Tool(dir, {"decode", "park.SV4", "-o", "park.dat"}).code, 0);
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.Path() / "folder.png");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket.png";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    for (const char* node : {"fifo.png", "socket.png", "folder.png"})
+        ExpectNoWriterReplaces(dir, node);
+    EXPECT_TRUE(test::ListDir(dir.Path() / "folder.png").empty());
+
+    // The same for a FIFO in the folder of -d.
+    std::filesystem::create_directory(dir.Path() / "out");
+    ASSERT_EQ(mkfifo((dir / "out/park.SV4").c_str(), 0644), 0);
+    const Result r = Tool(dir, {"convert", "--roads", "--force", "-d", "out", "park.SV4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "Cannot create file out/park.SV4: not a regular file")) << r.err;
+    EXPECT_EQ(test::ListDir(dir.Path() / "out"), std::vector<std::string>{"park.SV4"});
+}
+
+TEST(Sv4ToolOutput, ADeviceIsNeverReplaced) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    ASSERT_EQ(Tool(dir, {"decode", "park.SV4", "-o", "park.dat"}).code, 0);
+    // The null device's numbers, as the fault was found with.
+    if (mknod((dir / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "this system does not let root make a device node here: " << std::strerror(errno);
+    ExpectNoWriterReplaces(dir, "null.png");
+}
+
+// Only regular files are read: standard input, a FIFO without a writer (which
+// must not block), a file of /proc, a device and a folder are refused at once.
+TEST(Sv4ToolInput, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.SV4").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.Path() / "folder.SV4");
+    for (const std::string input : {"/dev/stdin", "pipe.SV4", "/proc/self/status", "/dev/null", "folder.SV4"}) {
+        const std::vector<std::vector<std::string>> readers = {
+            {"info", input},
+            {"info", "--json", input},
+            {"convert", "--roads", "-o", "out.SV4", input},
+            {"decode", input, "-o", "out.dat"},
+            {"encode", input, "-o", "out.SV4"},
+            {"map", input, "-o", "out.png"},
+        };
+        for (const auto& args : readers) {
+            SCOPED_TRACE(input + " by " + args[0]);
+            const Result r = Tool(dir, args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(Contains(r.err, ": Cannot open file " + input + ": not a regular file\n")) << r.err;
+        }
+    }
+    EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"folder.SV4", "pipe.SV4"}));
+}
+
+// 16 MB of blocks that each stand for 129 zero bytes would decode to more
+// than a gigabyte. Every command that decodes says so before it allocates:
+// the program runs here with 512 MB of address space, far less than the
+// decoded size.
+TEST(Sv4Tool, AFileThatWouldDecodeToAGigabyteIsRefusedWithoutTheMemory) {
+    TempDir dir;
+    Bytes bomb;
+    bomb.reserve(16 << 20);
+    while (bomb.size() < (16u << 20)) {
+        bomb.push_back(0x80);
+        bomb.push_back(0x00);
+    }
+    WriteFile(dir / "bomb.SV4", bomb);
+    RunOptions limited;
+    limited.addressSpace = size_t(512) << 20;
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "bomb.SV4"},
+        {"info", "--json", "bomb.SV4"},
+        {"decode", "bomb.SV4", "-o", "bomb.dat"},
+        {"map", "bomb.SV4", "-o", "bomb.png"},
+        {"convert", "--roads", "-o", "out.SV4", "bomb.SV4"},
+        {"convert", "--dry-run", "bomb.SV4"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Result r = Tool(dir, args, limited);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(
+            Contains(r.err, "bomb.SV4: This file would decode to 1.1 GB, far more than any saved game; nothing was changed"))
+            << r.err;
+    }
+    EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"bomb.SV4"});
+}
+
+// A report that could not be written is a failure, not a success with half
+// a report.
+TEST(Sv4Tool, AFailedWriteToStandardOutputFails) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "this system has no /dev/full";
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    RunOptions full;
+    full.stdoutPath = "/dev/full";
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "park.SV4"},          {"info", "--json", "park.SV4"}, {"convert", "--dry-run", "park.SV4"},
+        {"sample", "-o", "new.SV4"},   {"--help"},                     {"info", "--help"},
+        {"--version"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const Result r = Tool(dir, args, full);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.err, "sv4tool: Stream write error: cannot write standard output: No space left on device"))
+            << r.err;
+    }
+}
+
+// Commands of one input speak of one input, and offer no option they lack.
+TEST(Sv4Tool, SingleFileCommandsSayWhatTheyMean) {
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    // The input under a name a picture may have.
+    std::filesystem::create_hard_link(dir / "park.SV4", dir / "same.png");
+    for (const char* command : {"decode", "encode", "map"}) {
+        SCOPED_TRACE(command);
+        const std::string help = Tool(dir, {command, "--help"}).out;
+        EXPECT_FALSE(Contains(help, "(s)")) << help;
+        // The input as the output: refused, without a word of --in-place.
+        const std::string out = std::string(command) == "map" ? "same.png" : "park.SV4";
+        const Result r = Tool(dir, {command, "park.SV4", "--force", "-o", out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.err, out + " is the input file; name another output")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "in-place")) << r.err;
+    }
+    EXPECT_EQ(ReadFile(dir / "park.SV4"), SmallPark().Encoded());
+
+    // The picture is a PNG, and its name must say so, in any case.
+    Result r = Tool(dir, {"map", "park.SV4", "-o", "park.jpg"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Contains(r.err, "the picture is a PNG file: name it OUT.png, not park.jpg")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "park.jpg"));
+    r = Tool(dir, {"map", "park.SV4", "-o", "park.PNG"});
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 // ------------------------------------------------------------ usage errors
@@ -635,7 +961,7 @@ TEST(Sv4ToolMap, OneSquarePerTileInTheColourOfWhatItHolds) {
 
     struct Tile {
         int row, column;
-        QRgb colour;
+        unsigned colour;
     };
     const Tile tiles[] = {
         {0, 0, 0x3070FF},     {0, 1, 0xB4B4B4},  {0, 2, 0xFF2020},   {1, 0, 0xFFD000},   {1, 5, 0xFF40FF},
@@ -648,15 +974,21 @@ TEST(Sv4ToolMap, OneSquarePerTileInTheColourOfWhatItHolds) {
             args.insert(args.end(), {"--scale", std::to_string(scale)});
         const Result r = Tool(dir, args);
         ASSERT_EQ(r.code, 0) << r.err;
-        QImage image;
-        ASSERT_TRUE(image.load(QString::fromStdString(dir / "park.png"), "PNG"));
-        EXPECT_EQ(image.width(), 128 * scale);
-        EXPECT_EQ(image.height(), 128 * scale);
+        const Bytes png = *ReadFile(dir / "park.png");
+        int width = 0, height = 0, channels = 0;
+        uint8_t* pixels = stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 3);
+        ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(width, 128 * scale);
+        EXPECT_EQ(height, 128 * scale);
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            return unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2];
+        };
         for (const Tile& t : tiles)
             for (int dy : {0, scale - 1})
                 for (int dx : {0, scale - 1})
-                    EXPECT_EQ(image.pixel(t.column * scale + dx, t.row * scale + dy) & 0xFFFFFF, t.colour)
-                        << t.row << "," << t.column;
+                    EXPECT_EQ(pixel(t.column * scale + dx, t.row * scale + dy), t.colour) << t.row << "," << t.column;
+        stbi_image_free(pixels);
     }
 }
 
@@ -683,17 +1015,36 @@ TEST(Sv4ToolSample, ADeterministicCompleteParkWithWorkForEveryConversion) {
 
     const Result r = Tool(dir, {"info", "--json", "a.SV4", "c.SV4", "d.td4"});
     EXPECT_EQ(r.code, 0) << r.out;
-    const QJsonArray all = Json(r.out).array();
-    ASSERT_EQ(all.size(), 3);
-    for (const auto& v : all) {
-        const QJsonObject o = v.toObject();
+    const json all = Json(r.out);
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto& o : all) {
         EXPECT_EQ(o["ok"], true);
         for (const char* key : {"roads", "sphinx", "mine_shafts", "repairs"})
-            EXPECT_GT(o["would_change"].toObject()[key].toInt(), 0) << key;
+            EXPECT_GT(o["would_change"][key].get<int>(), 0) << key;
     }
-    EXPECT_EQ(all[0]["trailer"]["matches"].toString(), "nonzero_inner");
-    EXPECT_EQ(all[2]["trailer"]["matches"].toString(), "td4");
-    EXPECT_EQ(all[0]["would_change"]["sphinx"].toInt(), 1);
+    EXPECT_EQ(all[0]["trailer"]["matches"], "nonzero_inner");
+    EXPECT_EQ(all[2]["trailer"]["matches"], "td4");
+    EXPECT_EQ(all[0]["would_change"]["sphinx"], 1);
+}
+
+uint64_t Fnv1a(const Bytes& bytes) {
+    uint64_t h = 0xCBF29CE484222325u;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001B3u;
+    return h;
+}
+
+// The same park from every build, whichever compiler made it: the help
+// promises that a seed always gives the same file. The tests' own parks are
+// pinned too, so that a test's fixture is the same everywhere.
+TEST(Sv4ToolSample, SeedOneIsTheSameFileFromEveryCompiler) {
+    TempDir dir;
+    const Result r = Tool(dir, {"sample", "-o", "Forest.SV4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Bytes forest = *ReadFile(dir / "Forest.SV4");
+    EXPECT_EQ(forest.size(), 143620u);
+    EXPECT_EQ(Fnv1a(forest), 17100567986708839153u);
+    EXPECT_EQ(Fnv1a(testkit::RealisticPark(60000, 1).Encoded()), 14501944718472559969u);
 }
 
 // --------------------------------------------------------------- progress

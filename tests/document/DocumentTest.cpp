@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/Document.h"
+#include "platform/Files.h"
 #include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
@@ -21,7 +22,7 @@ const std::string kCaption = "QMV Save Game Modifier";
 using Snapshot = test::DocumentState;
 const auto Take = test::StateOf;
 
-std::string Message(const std::function<void()>& f) {
+[[maybe_unused]] std::string Message(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -48,7 +49,7 @@ TEST(Document, Titles) {
         {"Forest", "QMV Save Game Modifier - Forest"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Document::TitleFor(kCaption, c.path), c.title) << c.path;
+        EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8(c.path)), c.title) << c.path;
 
     // Only the first 255 characters of a long name count, in code points.
     const std::string longName = std::string(300, 'a') + ".SV4";
@@ -61,7 +62,7 @@ TEST(Document, Titles) {
     std::string wide255;
     for (int i = 0; i < 255; ++i)
         wide255 += "\xC3\xA9";
-    EXPECT_EQ(Document::TitleFor(kCaption, "/x/" + wide + ".SV4"), kCaption + " - " + wide255);
+    EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8("/x/" + wide + ".SV4")), kCaption + " - " + wide255);
 }
 
 TEST(Document, StartState) {
@@ -98,13 +99,20 @@ TEST(Document, OpenThenSaveCopiesByteForByte) {
 
     // Saving over an existing file replaces it whole and keeps its rights.
     test::WriteFile(dir / "big.SV4", Bytes(200000, 0x77));
+#ifndef _WIN32 // POSIX rights; Windows attributes are checked in tests/windows
     test::fs::permissions(dir / "big.SV4", test::fs::perms(0640));
+#endif
     d.Save(dir / "big.SV4");
     EXPECT_EQ(test::ReadFile(dir / "big.SV4"), content);
+#ifndef _WIN32
     EXPECT_EQ(test::fs::status(dir / "big.SV4").permissions(), test::fs::perms(0640));
+#endif
     EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"Copy of Forest.SV4", "Forest.SV4", "big.SV4"}));
 }
 
+// POSIX rights, privileges, reasons and mounts. What Windows has instead
+// (attributes, share modes, its own reasons) is checked in tests/windows.
+#ifndef _WIN32
 TEST(Document, NewFilesGetTheUsualRights) {
     TempDir dir;
     Document d;
@@ -114,6 +122,7 @@ TEST(Document, NewFilesGetTheUsualRights) {
     umask(old);
     EXPECT_EQ(test::fs::status(dir / "new.SV4").permissions(), test::fs::perms(0644));
 }
+#endif
 
 TEST(Document, EmptyFileOpensAndSavesEmpty) {
     TempDir dir;
@@ -144,6 +153,7 @@ TEST(Document, CancelledDialogsChangeNothing) {
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"a.SV4"});
 }
 
+#ifndef _WIN32
 TEST(Document, FailedOpenChangesNothing) {
     TempDir dir;
     test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
@@ -236,6 +246,7 @@ TEST(Document, DiskFullKeepsTheOldFileWhole) {
               "Stream write error: cannot write " + mountPoint + "/new.SV4: No space left on device");
     EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
 }
+#endif // _WIN32
 
 TEST(Document, OpeningAgainReplacesTheBuffer) {
     TempDir dir;

@@ -320,5 +320,80 @@ TEST(EditSceneryCommand, NothingElseRunsWhileBusy) {
     EXPECT_EQ(testkit::DecodeBytes(test::Content(d.WorkStream)).size(), SamplePark().Decoded().size());
 }
 
+// The summary the window shows after Open, Edit scenery and Save: the key
+// facts, not every word.
+TEST(EditSceneryCommand, SummaryAfterEachStep) {
+    Bytes data = SamplePark().Decoded();
+    WriteLE32(data.data() + data.size() - 4, DataChecksumOf(data.data(), data.size() - 4));
+    Bytes sound = testkit::EncodeBytes(data, "Forest.SV4");
+    Bytes damaged = sound;
+    damaged.back() ^= 0x01;
+    const Bytes text = {'N', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'r', 'k', '.', '\n'};
+    auto contains = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> afterOpen;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"sound", sound,
+         {"Forest.SV4", FormatSize(sound.size()), "sound saved game", "1 path tile", "1 Sphinx", "1 mine shaft",
+          "1 vandalized object"},
+         true},
+        {"damaged", damaged,
+         {"Forest.SV4", "damaged saved game", "its file checksum does not match its contents"},
+         true},
+        {"not a saved game", text, {"Forest.SV4", "12 bytes", "not a saved game"}, false},
+    };
+    for (const Case& c : cases) {
+        for (bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
+            test::TempDir dir;
+            test::WriteFile(dir / "Forest.SV4", c.file);
+            Document d;
+            d.Initialise("QMV Save Game Modifier");
+            d.Open(dir / "Forest.SV4");
+            for (const std::string& part : c.afterOpen)
+                EXPECT_TRUE(contains(d.Summary, part)) << d.Summary << "\nlacks: " << part;
+            EXPECT_EQ(c.converts, contains(d.Summary, "1 path tile")) << d.Summary;
+            const std::string opened = d.Summary;
+
+            FakeHost host;
+            host.boxes = {true, false, true, false};
+            host.convertDamaged = yes;
+            try {
+                d.EditScenery(host);
+            } catch (const std::exception& e) {
+                EXPECT_FALSE(c.converts) << e.what();
+            }
+            const bool changed = c.converts && (yes || c.file == sound);
+            if (changed) {
+                EXPECT_TRUE(contains(d.Summary, "1 path tile became a road")) << d.Summary;
+                EXPECT_TRUE(contains(d.Summary, "1 mine shaft became a house")) << d.Summary;
+                EXPECT_FALSE(contains(d.Summary, "Sphinx")) << d.Summary;
+                EXPECT_TRUE(contains(d.Summary, "Not saved yet: File > Save...")) << d.Summary;
+            } else {
+                EXPECT_EQ(d.Summary, opened);
+            }
+
+            d.Save(dir / "Saved.SV4");
+            EXPECT_TRUE(contains(d.Summary, "Saved to " + (dir / "Saved.SV4"))) << d.Summary;
+            EXPECT_FALSE(contains(d.Summary, "Not saved yet")) << d.Summary;
+        }
+    }
+    // A conversion with nothing to do says so.
+    SavedGameBuilder empty;
+    Document d = OpenedWith(empty.Encoded());
+    FakeHost host;
+    host.boxes = {true, true, true, true};
+    d.EditScenery(host);
+    EXPECT_TRUE(contains(d.Summary, "Nothing was changed.")) << d.Summary;
+    EXPECT_TRUE(contains(d.Summary, "Not saved yet")) << d.Summary;
+}
+
 } // namespace
 } // namespace qmv

@@ -148,7 +148,9 @@ enum class Fault { None, Unprivileged, MemoryLimit };
 struct RowSetup {
     test::TempDir& dir;
     size_t memoryLimit = 0;
+#ifndef _WIN32
     std::unique_ptr<test::SmallFilesystem> small;
+#endif
 };
 
 struct Row {
@@ -210,6 +212,31 @@ const std::vector<Row>& Rows() {
          }),
          kIncomplete},
 
+        // 16 MB of file that would be 1.08 GB of data: refused before any
+        // of it is made.
+        {"DecodesFarTooBig", Command::EditScenery, InputFile([] {
+             Bytes b(16u << 20, 0x00);
+             for (size_t i = 0; i < b.size(); i += 2)
+                 b[i] = 0x80;
+             return b;
+         }),
+         "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.", Fault::None,
+         "Decoding"},
+        // A whole map with a checksum that does not match, and a player who
+        // says No: no error, nothing converted.
+        {"DamagedAndDeclined", Command::EditScenery, InputFile([] {
+             Bytes b = ForestFile();
+             b[b.size() - 2] ^= 0x01;
+             return b;
+         }),
+         "(no error)", Fault::None, ""},
+        {"CutShortAfterTheMapAndDeclined", Command::EditScenery, InputFile([] {
+             const Bytes decoded = testkit::DecodeBytes(ForestFile());
+             const size_t mapEnd = WalkMap(decoded.data(), decoded.size(), [](int, const uint8_t*) {});
+             return Prefix(ForestFile(), CodedOffsetOf(ForestFile(), mapEnd + 1000));
+         }),
+         "(no error)", Fault::None, ""},
+
         // Files that cannot be read.
         {"FolderChosenAsTheFile", Command::Open,
          [](RowSetup& s) {
@@ -217,6 +244,7 @@ const std::vector<Row>& Rows() {
              return s.dir / "Parks.SV4";
          },
          "Cannot open file %s: not a regular file."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"MissingFile", Command::Open, [](RowSetup& s) { return s.dir / "Gone.SV4"; },
          "Cannot open file %s: No such file or directory."},
         {"NoReadPermission", Command::Open,
@@ -226,6 +254,7 @@ const std::vector<Row>& Rows() {
              return s.dir / "Locked.SV4";
          },
          "Cannot open file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"MemoryRunsOutWhileReading", Command::Open,
          [](RowSetup& s) {
              test::WriteFile(s.dir / "Big.SV4", Bytes(300000, 0x81));
@@ -235,6 +264,7 @@ const std::vector<Row>& Rows() {
          kOutOfMemory, Fault::MemoryLimit},
 
         // Saves that cannot be made; the old file survives whole.
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveIntoReadOnlyFolder", Command::Save,
          [](RowSetup& s) {
              fs::create_directory(s.dir / "ReadOnly");
@@ -243,8 +273,10 @@ const std::vector<Row>& Rows() {
              return s.dir / "ReadOnly/Forest.SV4";
          },
          "Cannot create file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"SaveIntoMissingFolder", Command::Save, [](RowSetup& s) { return s.dir / "Not there/Forest.SV4"; },
          "Cannot create file %s: No such folder."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveOverReadOnlyFile", Command::Save,
          [](RowSetup& s) {
              test::WriteFile(s.dir / "Kept.SV4", Hex("04 05 06"));
@@ -252,12 +284,14 @@ const std::vector<Row>& Rows() {
              return s.dir / "Kept.SV4";
          },
          "Cannot create file %s: Permission denied.", Fault::Unprivileged},
+#endif
         {"SaveOverFolder", Command::Save,
          [](RowSetup& s) {
              fs::create_directory(s.dir / "Folder.SV4");
              return s.dir / "Folder.SV4";
          },
          "Cannot create file %s: not a regular file."},
+#ifndef _WIN32 // POSIX reasons, rights and mounts
         {"SaveOntoFilesystemThatFillsUp", Command::Save,
          [](RowSetup& s) {
              // Room for the old file and part of the new one.
@@ -267,6 +301,7 @@ const std::vector<Row>& Rows() {
              return s.dir / "Small/Forest.SV4";
          },
          "Stream write error: cannot write %s: No space left on device."},
+#endif
 
         // Memory that runs out inside the command.
         {"MemoryRunsOutWhileDecoding", Command::EditScenery,
@@ -346,10 +381,15 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
 TEST_P(FaultTable, ShowsTheMessageAndLosesNothing) {
     const Row& row = Rows()[GetParam()];
     test::TempDir dir, spareDir;
+#ifdef _WIN32
+    RowSetup setup{dir, 0};
+    const std::string path = row.prepare(setup);
+#else
     RowSetup setup{dir, 0, nullptr};
     const std::string path = row.prepare(setup);
     if (setup.small && !setup.small->Mounted())
         GTEST_SKIP() << "mounting a small filesystem is not allowed here, so a full disk cannot be made";
+#endif
 
     // A document is open already: the previous park must survive a failed
     // Open or Save; Edit scenery works on the row's file.
@@ -364,9 +404,11 @@ TEST_P(FaultTable, ShowsTheMessageAndLosesNothing) {
     const std::string spare = spareDir / "After.SV4";
     const size_t limit = row.fault == Fault::MemoryLimit ? setup.memoryLimit : 0;
     std::string failure;
+#ifndef _WIN32
     if (row.fault == Fault::Unprivileged)
         failure = test::RunUnprivileged([&] { return RunCommand(row, d, path, 0, spare); });
     else
+#endif
         failure = RunCommand(row, d, path, limit, spare);
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(DiskOf(dir.Path()) == disk) << "a file on disk changed, or one was left behind";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
@@ -362,6 +364,58 @@ TEST(Decoder, HandsTheFileBytesOverWhenAsked) {
     MemoryStream::SetCapacityLimitForTesting(0);
     EXPECT_EQ(test::Content(s), Concat({Hex("80 41 80 42 80 43"), kTrailer}));
     EXPECT_EQ(test::Content(coded), in);
+}
+
+// count run blocks of 129 zeros ("80 00"), then one more block of rest
+// bytes (0 for none), and a trailer.
+Bytes RunsOf129(size_t count, size_t rest = 0) {
+    Bytes in(2 * count, 0x00);
+    for (size_t i = 0; i < count; ++i)
+        in[2 * i] = 0x80;
+    if (rest == 1)
+        in.insert(in.end(), {0x00, 0x00});
+    else if (rest > 1)
+        in.insert(in.end(), {static_cast<uint8_t>(1 - int(rest)), 0x00});
+    return Concat({in, kTrailer});
+}
+
+TEST(Decoder, RefusesFilesThatWouldDecodeToMoreThanTheBoundBeforeAllocating) {
+    struct Case {
+        const char* name;
+        Bytes in;
+        const char* message;
+    };
+    const size_t justOver = kMaxDecodedSize + 1;
+    const Case cases[] = {
+        // 16 MB of file, 1.08 GB decoded.
+        {"16 MB of runs", RunsOf129(8u << 20),
+         "This file would decode to 1.1 GB, far more than any saved game; nothing was changed"},
+        {"one byte over", RunsOf129(justOver / 129, justOver % 129),
+         "This file would decode to 268 MB, far more than any saved game; nothing was changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream s, coded;
+        test::Load(s, c.in);
+        test::Load(coded, Hex("99"));
+        // Growing any stream to near the decoded size fails with another
+        // message, so the refusal must come first.
+        MemoryStream::SetCapacityLimitForTesting(c.in.size() + 1);
+        std::string message;
+        try {
+            DecodeSavedGame(s, coded);
+        } catch (const DecodedSizeError& e) {
+            message = e.what();
+            EXPECT_GT(e.DecodedSize(), kMaxDecodedSize);
+        } catch (const std::exception& e) {
+            message = std::string("other error: ") + e.what();
+        }
+        MemoryStream::SetCapacityLimitForTesting(0);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(s.Size(), int64_t(c.in.size()));
+        EXPECT_TRUE(std::equal(c.in.begin(), c.in.end(), s.Data()));
+        EXPECT_EQ(test::Content(coded), Hex("99"));
+    }
 }
 
 TEST(Painter, CallingTheHookWithoutAPainterDoesNothing) {

@@ -3,11 +3,14 @@
 // Scratch folders and files for tests that touch the disk, and a way to run
 // a check without root's right to ignore permissions.
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,10 +28,20 @@ namespace fs = std::filesystem;
 class TempDir {
 public:
     TempDir() {
+#ifdef _WIN32
+        static unsigned serial = 0;
+        const auto stamp = std::to_string(fs::file_time_type::clock::now().time_since_epoch().count());
+        for (;;) {
+            path_ = fs::temp_directory_path() / ("qmv-test-" + stamp + "-" + std::to_string(serial++));
+            if (fs::create_directory(path_))
+                break;
+        }
+#else
         std::string tmpl = (fs::temp_directory_path() / "qmv-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
         path_ = tmpl;
+#endif
         // Reachable by the unprivileged user of RunUnprivileged.
         fs::permissions(path_, fs::perms::all);
     }
@@ -71,6 +84,9 @@ inline std::vector<std::string> ListDir(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
+// POSIX only from here on, as are the tests that use it.
 
 // Runs check in a child process, for checks that change what the process
 // may do (its user, its limits, its standard input). check returns an empty
@@ -137,5 +153,7 @@ private:
     std::string dir_;
     bool mounted_ = false;
 };
+
+#endif // _WIN32
 
 } // namespace qmv::test

@@ -1,25 +1,25 @@
-#include "cli/SampleGame.h"
+#include "sample/SamplePark.h"
 
 #include <random>
 
 #include "scenery/Scenery.h"
 
-namespace qmv::cli {
+namespace qmv::sample {
 
-using testkit::PathElement;
-using testkit::PlainElement;
-using testkit::SceneryElement;
-
-testkit::SavedGameBuilder BuildSamplePark(uint32_t seed) {
+SavedGameBuilder BuildSamplePark(uint32_t seed) {
     // mt19937's sequence is fixed by the standard; distributions are not, so
-    // only its raw output is used.
+    // only its raw output is used. No expression makes two draws: C++ leaves
+    // the order of operands and arguments open, and compilers differ.
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     auto tileAt = [](int row, int column) { return row * kMapSide + column; };
 
-    testkit::SavedGameBuilder park;
-    for (int t = 0; t < kMapTiles; ++t)
-        park.Tile(t) = {PlainElement(0x00, uint8_t(pick(4)), 0x00, uint8_t(pick(2) * 0x10))};
+    SavedGameBuilder park;
+    for (int t = 0; t < kMapTiles; ++t) {
+        const int slope = pick(4);
+        const int style = pick(2);
+        park.Tile(t) = {PlainElement(0x00, uint8_t(slope), 0x00, uint8_t(style * 0x10))};
+    }
 
     const int top = 16 + pick(16), left = 16 + pick(16);
     const int height = 56 + pick(24), width = 56 + pick(24);
@@ -29,9 +29,12 @@ testkit::SavedGameBuilder BuildSamplePark(uint32_t seed) {
     auto path = [&](int row, int column, bool roadShape) {
         static const uint8_t roadHighs[] = {0x30, 0x60, 0x90, 0xC0};
         static const uint8_t otherHighs[] = {0x00, 0x10, 0x20, 0x40, 0x50, 0x70, 0x80, 0xA0, 0xB0, 0xD0, 0xE0, 0xF0};
-        const uint8_t b6 = uint8_t((roadShape ? roadHighs[pick(4)] : otherHighs[pick(12)]) | pick(16));
+        const uint8_t high6 = roadShape ? roadHighs[pick(4)] : otherHighs[pick(12)];
+        const uint8_t b6 = uint8_t(high6 | pick(16));
         // Now and then a vandalized stretch: low nibble of byte 5 from 8 up.
-        const uint8_t b5 = uint8_t(pick(16) << 4 | (pick(30) == 0 ? 8 + pick(8) : pick(8)));
+        const int high5 = pick(16);
+        const int low5 = pick(30) == 0 ? 8 + pick(8) : pick(8);
+        const uint8_t b5 = uint8_t(high5 << 4 | low5);
         park.Tile(tileAt(row, column)).push_back(PathElement(0x10, b5, b6));
     };
 
@@ -50,7 +53,9 @@ testkit::SavedGameBuilder BuildSamplePark(uint32_t seed) {
 
     // The Sphinx above the cross path, the mine shafts below it.
     auto inside = [&](int fromRow, int toRow) {
-        return tileAt(fromRow + pick(toRow - fromRow + 1), left + 3 + pick(width - 5));
+        const int row = fromRow + pick(toRow - fromRow + 1);
+        const int column = left + 3 + pick(width - 5);
+        return tileAt(row, column);
     };
     park.Tile(inside(top + 3, middle - 2)).push_back(SceneryElement(kSphinx));
     for (int n = 2 + pick(3); n > 0; --n)
@@ -60,10 +65,14 @@ testkit::SavedGameBuilder BuildSamplePark(uint32_t seed) {
     for (int n = 0; n < 700; ++n) {
         auto& tile = park.Tile(pick(kMapTiles));
         static const uint8_t sceneryKinds[] = {0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12, 0x10};
-        if (pick(2))
+        if (pick(2)) {
             tile.push_back(SceneryElement(sceneryKinds[pick(12)]));
-        else
-            tile.push_back(PlainElement(uint8_t(0x08 + 4 * pick(4)), uint8_t(pick(256)), uint8_t(pick(256))));
+        } else {
+            const int kind = pick(4);
+            const int b4 = pick(256);
+            const int b5 = pick(256);
+            tile.push_back(PlainElement(uint8_t(0x08 + 4 * kind), uint8_t(b4), uint8_t(b5)));
+        }
     }
 
     // Park data after the map: zero runs, repeated records and noise.
@@ -91,4 +100,4 @@ testkit::SavedGameBuilder BuildSamplePark(uint32_t seed) {
     return park;
 }
 
-} // namespace qmv::cli
+} // namespace qmv::sample

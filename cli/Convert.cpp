@@ -1,0 +1,152 @@
+// sv4tool convert: the scenery conversions of Edit > Scenery..., then Save.
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/Console.h"
+#include "cli/Output.h"
+#include "cli/Texts.h"
+#include "document/Edit.h"
+#include "document/Inspect.h"
+#include "savegame/SaveGame.h"
+
+namespace qmv::cli {
+
+namespace {
+
+int Convert(const Arguments& args) {
+    const std::string out = args.Value("output");
+    const std::string dir = args.Value("directory");
+    const bool inPlace = args.IsSet("in-place");
+    const bool dryRun = args.IsSet("dry-run");
+    const bool acceptDamaged = args.IsSet("accept-damaged");
+    const std::vector<std::string>& files = args.Files();
+    const int targets = int(!out.empty()) + int(!dir.empty()) + int(inPlace);
+    if (targets > 1)
+        throw UsageError("choose one of -o, -d and --in-place");
+    if (targets == 0 && !dryRun)
+        throw UsageError("say where to write: -o FILE, -d DIR or --in-place (or --dry-run to write nothing)");
+    if (files.empty())
+        throw UsageError("no file given");
+    if (!out.empty() && files.size() > 1)
+        throw UsageError("-o takes one input file; use -d DIR for several");
+
+    SceneryOptions options;
+    options.MakeRoads = args.IsSet("roads");
+    options.SphinxToHouse = args.IsSet("sphinx");
+    options.MineShaftToHouse = args.IsSet("mine-shaft");
+    options.RepairVandalism = args.IsSet("repair");
+    const bool anyConversion =
+        options.MakeRoads || options.SphinxToHouse || options.MineShaftToHouse || options.RepairVandalism;
+
+    OutputPolicy outputs(files, args.IsSet("force"), true);
+    Console console(files.size());
+    std::set<FileIdentity> seenInputs;
+    bool failed = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        try {
+            // A second run over the same file would repair it twice.
+            if (const auto& id = outputs.InputIdentity(i); id && !seenInputs.insert(*id).second)
+                throw FileError("the same file as an earlier input; skipped");
+            std::string target;
+            if (inPlace)
+                target = file;
+            else if (!dir.empty())
+                target = Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(file).filename());
+            else
+                target = out;
+            if (!dryRun && !inPlace)
+                outputs.Check(target);
+
+            MemoryStream work = ReadInput(file);
+            EditHooks hooks;
+            std::string damage;
+            hooks.convertDamaged = [&](const std::string& reason) {
+                damage = reason;
+                return acceptDamaged;
+            };
+            std::optional<SceneryReport> report;
+            try {
+                // The trailer follows the input's name, as after Open in the window.
+                report = EditSavedGame(work, options, file, hooks);
+            } catch (const MapIncompleteError& e) {
+                // work holds the file's bytes again; say plainly what they are.
+                const FileFacts facts = Inspect(work.Data(), static_cast<size_t>(work.Size()), file);
+                throw FileError(std::string(e.what()) + " (" + FileKindLabel(facts.kind) + ": " + facts.reason + ")");
+            }
+            if (!report)
+                throw FileError("damaged saved game: " + damage +
+                                "; nothing was written (--accept-damaged converts it all the same)");
+            if (!damage.empty())
+                console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
+                            "; converted all the same, and the result's checksums match again\n");
+
+            const std::string counts = anyConversion ? Counts(*report, options) : "re-encoded, nothing converted";
+            if (dryRun) {
+                console.Out(file + " (dry run, nothing written): " + counts + "\n");
+            } else {
+                if (!inPlace && HasTD4Extension(target) != HasTD4Extension(file))
+                    console.Err("sv4tool convert: warning: " + target + ": the trailer follows the input's name " +
+                                file + ", not this one\n");
+                WriteOutput(target, work);
+                outputs.Written(target);
+                console.Out(file + (inPlace ? " (in place)" : " -> " + target) + ": " + counts + "\n");
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            console.Err("sv4tool convert: " + Shown(file) + ": " + e.what() + "\n");
+        }
+        console.FileDone();
+    }
+    return failed ? kExitFileFailed : kExitOk;
+}
+
+const char* const kDetails = R"(Each file is decoded, converted and encoded exactly as the desktop program's
+Edit > Scenery... followed by Save does: the trailer's addend follows the
+input file's name. With no conversion flag the file is only re-encoded.
+The result replaces the output only once all of it is on disk.
+
+Outputs: -o OUT for one input; -d DIR writes each file into DIR under its
+own file name; --in-place replaces each input. An output that already
+exists is replaced only with --force, and an input is replaced only with
+--in-place; a device, a pipe or a folder is never replaced. --dry-run needs
+no output: it prints the counts and writes nothing.
+
+A file that is not a saved game (its park map is incomplete) is reported
+and not written. A damaged saved game (a complete map, but a checksum that
+does not match) is refused too: converting writes fresh checksums, which
+would hide the damage from the game. --accept-damaged converts it all the
+same, with a warning. The other files are still converted (exit code 1).
+)";
+
+} // namespace
+
+const CommandSpec& ConvertCommand() {
+    static const CommandSpec spec{
+        "(-o OUT | -d DIR | --in-place) FILE...",
+        "applies scenery conversions, as Edit > Scenery... and Save do",
+        kDetails,
+        {
+            {{"roads"}, "", "Convert double wide tarmac paths to roads."},
+            {{"sphinx"}, "", "Convert Sphinx to house."},
+            {{"mine-shaft"}, "", "Convert mine shaft to house."},
+            {{"repair"}, "", "Repair Vandalized objects."},
+            {{"o", "output"}, "OUT", "Writes the one input's result to OUT."},
+            {{"d", "directory"}, "DIR", "Writes each result into DIR under its file name."},
+            {{"in-place"}, "", "Replaces each input with its result."},
+            {{"dry-run"}, "", "Prints what would change and writes nothing."},
+            ForceOption(),
+            {{"accept-damaged"}, "", "Converts a damaged saved game all the same."},
+        },
+        "The saved game(s) to read.",
+        Convert,
+    };
+    return spec;
+}
+
+} // namespace qmv::cli

@@ -1,0 +1,53 @@
+// sv4tool encode: decoded data coded into the saved-game form.
+
+#include "cli/Command.h"
+#include "cli/Console.h"
+#include "cli/Output.h"
+#include "cli/Texts.h"
+#include "savegame/SaveGame.h"
+
+namespace qmv::cli {
+
+namespace {
+
+int Encode(const Arguments& args) {
+    const std::string& file = args.OneFile();
+    const std::string out = args.RequiredOutput();
+    const std::string as = args.Value("as");
+    const std::string name = as.empty() ? out : as;
+    const OutputPolicy outputs({file}, args.IsSet("force"), false);
+    return RunOneFile("encode", file, [&](Console& console) {
+        outputs.Check(out);
+        MemoryStream stream = ReadInput(file);
+        EncodeSavedGame(stream, name);
+        WriteOutput(out, stream);
+        const std::string kind = HasTD4Extension(name) ? "a TD4" : "an SV4";
+        console.Out(file + " -> " + out + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
+                    ", with the trailer of " + kind + " file\n");
+    });
+}
+
+const char* const kDetails = R"(Codes decoded data (as decode writes it) into the saved-game form: a nonzero
+inner value is refreshed, and the trailer's addend follows the extension of
+NAME, or of OUT when --as is not given (TD4 or not).
+)";
+
+} // namespace
+
+const CommandSpec& EncodeCommand() {
+    static const CommandSpec spec{
+        "FILE -o OUT [--as NAME]",
+        "codes decoded data into the saved-game form",
+        kDetails,
+        {
+            {{"o", "output"}, "OUT", "The file for the saved game."},
+            {{"as"}, "NAME", "Takes the trailer's addend from NAME instead of OUT."},
+            ForceOption(),
+        },
+        "The decoded data to read.",
+        Encode,
+    };
+    return spec;
+}
+
+} // namespace qmv::cli

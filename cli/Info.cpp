@@ -1,0 +1,195 @@
+// sv4tool info: what a file holds.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/Console.h"
+#include "cli/JsonText.h"
+#include "cli/Output.h"
+#include "cli/Texts.h"
+#include "document/Inspect.h"
+
+namespace qmv::cli {
+
+namespace {
+
+Json Number(const std::optional<uint32_t>& v) { return v ? Json(*v) : Json(nullptr); }
+Json Hex(const std::optional<uint32_t>& v) { return v ? Json(Hex32(*v)) : Json(nullptr); }
+
+Json InfoJson(const std::string& file, const FileFacts* f, const std::string& error) {
+    Json o = Json::object();
+    o["file"] = file;
+    o["ok"] = f != nullptr && f->problems.empty();
+    if (f == nullptr) {
+        o["kind"] = nullptr;
+        o["reason"] = nullptr;
+        o["error"] = error;
+        for (const char* key : {"size", "decoded_size", "trailer", "inner", "map", "would_change", "problems"})
+            o[key] = nullptr;
+        return o;
+    }
+    o["kind"] = FileKindKey(f->kind);
+    o["reason"] = f->reason.empty() ? Json(nullptr) : Json(f->reason);
+    o["error"] = nullptr;
+    o["size"] = uint64_t(f->size);
+    o["decoded_size"] = uint64_t(f->decodedSize);
+
+    Json trailer = Json::object();
+    auto withHex = [](Json& obj, const std::string& key, const std::optional<uint32_t>& v) {
+        obj[key] = Number(v);
+        obj[key + "_hex"] = Hex(v);
+    };
+    withHex(trailer, "stored", f->storedTrailer);
+    withHex(trailer, "td4", f->trailerTD4);
+    withHex(trailer, "zero_inner", f->trailerZeroInner);
+    withHex(trailer, "nonzero_inner", f->trailerNonZeroInner);
+    trailer["matches"] = AddendKey(f->matches);
+    trailer["name_takes"] = AddendKey(f->nameTakes);
+    o["trailer"] = trailer;
+
+    Json inner = Json::object();
+    withHex(inner, "value", f->innerValue);
+    withHex(inner, "data_checksum", f->dataChecksum);
+    inner["state"] = InnerStateKey(f->inner);
+    o["inner"] = inner;
+
+    o["map"] = {{"complete", f->survey.MapComplete},
+                {"end", f->survey.MapComplete ? Json(uint64_t(f->survey.MapEnd)) : Json(nullptr)}};
+    if (f->survey.MapComplete)
+        o["would_change"] = {{"roads", uint64_t(f->survey.Roads)},
+                             {"sphinx", uint64_t(f->survey.Sphinxes)},
+                             {"mine_shafts", uint64_t(f->survey.MineShafts)},
+                             {"repairs", uint64_t(f->survey.Repairs)}};
+    else
+        o["would_change"] = nullptr;
+    o["problems"] = f->problems;
+    return o;
+}
+
+std::string InfoText(const std::string& file, const FileFacts& f) {
+    std::string t = file + "\n";
+    auto line = [&t](const std::string& label, const std::string& value) {
+        t += "  " + label + std::string(label.size() < 15 ? 15 - label.size() : 1, ' ') + value + "\n";
+    };
+    line("file size", ByteCount(f.size));
+    line("decoded size", ByteCount(f.decodedSize));
+    if (f.storedTrailer) {
+        line("trailer", Hex32(*f.storedTrailer) + ", matches " + AddendLabel(f.matches));
+        auto candidate = [&](Addend a, uint32_t value) {
+            const std::string label = "with " + std::string(AddendLabel(a));
+            t += "    " + label + std::string(34 - label.size(), ' ') + Hex32(value) +
+                 (f.matches == a ? "  <- stored" : "") + "\n";
+        };
+        candidate(Addend::TD4, *f.trailerTD4);
+        candidate(Addend::ZeroInner, *f.trailerZeroInner);
+        candidate(Addend::NonZeroInner, *f.trailerNonZeroInner);
+        line("name takes", std::string(AddendLabel(f.nameTakes)) + " when saved under this name");
+    } else {
+        line("trailer", "none (fewer than 4 bytes)");
+    }
+    switch (f.inner) {
+    case InnerState::Absent:
+        line("inner value", "none (decoded data shorter than 4 bytes)");
+        break;
+    case InnerState::Zero:
+        line("inner value", "0 (not checked)");
+        break;
+    case InnerState::Matches:
+        line("inner value", Hex32(*f.innerValue) + ", matches the data checksum");
+        break;
+    case InnerState::Mismatch:
+        line("inner value", Hex32(*f.innerValue) + ", does not match the data checksum " + Hex32(*f.dataChecksum));
+        break;
+    }
+    if (f.survey.MapComplete) {
+        line("park map", "complete, 16384 tiles, ends at byte " + std::to_string(f.survey.MapEnd));
+        line("would change", Counts(f.survey, kAllConversions));
+    } else {
+        line("park map", "incomplete");
+        line("would change", "nothing: the map is incomplete");
+    }
+    line("kind", std::string(FileKindLabel(f.kind)) + (f.reason.empty() ? "" : ": " + f.reason));
+    if (f.problems.empty()) {
+        line("verdict", "OK");
+    } else {
+        std::string all;
+        for (const auto& p : f.problems)
+            all += (all.empty() ? "" : "; ") + p;
+        line("verdict", "not a sound saved game: " + all);
+    }
+    return t;
+}
+
+int Info(const Arguments& args) {
+    const std::vector<std::string>& files = args.Files();
+    if (files.empty())
+        throw UsageError("no file given");
+    const bool json = args.IsSet("json");
+    Console console(files.size());
+    Json objects = Json::array();
+    bool failed = false;
+    for (const std::string& file : files) {
+        try {
+            const MemoryStream bytes = ReadInput(file);
+            const FileFacts f = Inspect(bytes.Data(), static_cast<size_t>(bytes.Size()), file);
+            failed |= !f.problems.empty();
+            if (json)
+                objects.push_back(InfoJson(file, &f, {}));
+            else
+                console.Out(InfoText(file, f) + (files.size() > 1 ? "\n" : ""));
+        } catch (const std::exception& e) {
+            failed = true;
+            console.Err("sv4tool info: " + Shown(file) + ": " + e.what() + "\n");
+            if (json)
+                objects.push_back(InfoJson(file, nullptr, e.what()));
+        }
+        console.FileDone();
+    }
+    if (json)
+        console.Out(JsonText(objects.size() == 1 ? objects.front() : objects) + "\n");
+    return failed ? kExitFileFailed : kExitOk;
+}
+
+const char* const kDetails = R"(For each file: what it is (a sound saved game, a damaged saved game and
+why, or not a saved game), its size, the size of the decoded data, the
+stored trailer and the trailers the file's own body gives with each of the
+three addends (TD4 -108156, inner value 0 +108156, inner value not 0
++110001), the one it matches or "none", the addend this program gives a
+file of that name, the inner value and whether it is 0, matches the data
+checksum or does not, whether the park map is complete, and how many
+elements each of the four conversions would change.
+
+Exit code 1 when a file cannot be read or is not a sound saved game (its
+trailer matches no addend, its inner value is wrong, or its map is
+incomplete); the other files are still reported.
+
+--json prints one object per file, or one array of them for several files.
+Keys, always present (null where a value does not apply):
+  file, ok, kind ("sound", "damaged", "not_a_saved_game"), reason, error,
+  size, decoded_size,
+  trailer: stored, td4, zero_inner, nonzero_inner (each also as *_hex),
+           matches, name_takes ("td4", "zero_inner", "nonzero_inner", "none"),
+  inner: value, data_checksum (each also as *_hex),
+         state ("zero", "matches", "mismatch", "absent"),
+  map: complete, end (the byte just past the map),
+  would_change: roads, sphinx, mine_shafts, repairs (null if the map is incomplete),
+  problems: a list of texts.
+)";
+
+} // namespace
+
+const CommandSpec& InfoCommand() {
+    static const CommandSpec spec{
+        "FILE...",
+        "what a file holds: sizes, checksums, map, what the conversions would change",
+        kDetails,
+        {{{"json"}, "", "Prints JSON for scripts."}},
+        "The saved game(s) to read.",
+        Info,
+    };
+    return spec;
+}
+
+} // namespace qmv::cli

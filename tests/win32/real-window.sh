@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, on a virtual X display of its own, driven
+# by xdotool as a player would: File > Open... with a typed path, Edit >
+# Scenery... with the road box ticked, File > Save... under a new name typed
+# without an extension, Alt+X. Then the saved file is checked with the codec:
+# it must be exactly what the edit makes of the opened file, with sound
+# checksums, under the name with ".SV4" added, and the opened file must be
+# unchanged.
+#
+#   real-window.sh PROGRAM.exe WINDOW-CHECK.exe
+#
+# Wine runs in a prefix of its own (QMV_WINDOW_TEST_PREFIX, by default
+# wine-prefix-window beside the build's bin folder), made on first use. Every
+# wait polls for a window, a title, a file or the program's end, with a
+# bound; a failure keeps the work folder with a screenshot and the logs.
+set -euo pipefail
+
+PROGRAM="$(realpath "$1")"
+CHECK="$(realpath "$2")"
+for tool in Xvfb xdotool wine winepath wineserver; do
+    command -v "$tool" > /dev/null || { echo "real-window: $tool is not installed" >&2; exit 1; }
+done
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
+mkdir -p "$WINEPREFIX"
+export WINEPREFIX="$(realpath "$WINEPREFIX")"
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+PROGRAM_PID=""
+passed=0
+cleanup() {
+    if [ "$passed" != 1 ] && [ -n "${DISPLAY:-}" ] && command -v import > /dev/null; then
+        import -window root "$WORK/screen.png" 2> /dev/null || true
+    fi
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2> /dev/null || true
+    # Only this test's own prefix: nothing else runs in it.
+    wineserver -k 2> /dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
+    wait 2> /dev/null || true
+    if [ "$passed" = 1 ]; then
+        rm -rf "$WORK"
+    else
+        echo "real-window: work folder kept: $WORK" >&2
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "real-window: $*" >&2
+    exit 1
+}
+
+# Polls "$@" every 0.1 s for at most $TIMEOUT seconds (20 by default).
+poll() {
+    local tries=$((${TIMEOUT:-20} * 10))
+    while [ "$tries" -gt 0 ]; do
+        if "$@"; then return 0; fi
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
+# A display of our own; its number comes back once the server listens.
+exec 3> "$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+TIMEOUT=30 poll test -s "$WORK/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+TIMEOUT=30 poll xdotool getmouselocation > /dev/null 2>&1 || fail "the X display $DISPLAY does not answer"
+
+# The prefix, and the Wine server started before the program, with its
+# output away from the caller's (a test runner's pipe would stay open).
+wineserver -k 2> /dev/null || true
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i > "$WORK/wineboot.log" 2>&1 || fail "wineboot failed (see $WORK/wineboot.log)"
+fi
+wine cmd /c exit > /dev/null 2>&1 < /dev/null || true
+
+win() { winepath -w "$1" 2> /dev/null; }
+
+# The opened park, and a copy to tell that the program left it alone.
+wine "$CHECK" sample "$(win "$WORK/PARK1.SV4")" > "$WORK/check.log" 2>&1 < /dev/null ||
+    fail "could not write the park: $(cat "$WORK/check.log")"
+cp "$WORK/PARK1.SV4" "$WORK/original.bin"
+
+# The window whose title is exactly $1, visible; prints its id.
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n1; }
+has_window() { [ -n "$(window_id "$1")" ]; }
+no_window() { [ -z "$(window_id "$1")" ]; }
+wait_window() {
+    TIMEOUT="${2:-20}" poll has_window "$1" || fail "no window titled '$1' appeared"
+    window_id "$1"
+}
+# No window manager: the window is given the keyboard before keys are sent.
+keys_to() {
+    local id="$1"
+    shift
+    xdotool windowfocus --sync "$id"
+    xdotool key --clearmodifiers "$@"
+}
+# Sends keys to the main window until the dialog titled $1 shows (a menu
+# that opened late may have missed them); prints the dialog's id.
+open_with_keys() {
+    local title="$1" main id attempt
+    shift
+    for attempt in 1 2 3; do
+        main="$(wait_window "$MAIN_TITLE")"
+        keys_to "$main" "$@"
+        if TIMEOUT=15 poll has_window "$title"; then
+            window_id "$title"
+            return 0
+        fi
+        # Close whatever menu is open, and try again.
+        keys_to "$main" Escape Escape
+    done
+    fail "the dialog '$title' did not open"
+}
+program_gone() { ! kill -0 "$PROGRAM_PID" 2> /dev/null; }
+
+cd "$WORK"
+wine "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
+PROGRAM_PID=$!
+MAIN_TITLE="QMV Save Game Modifier"
+wait_window "$MAIN_TITLE" 60 > /dev/null
+
+# File > Open..., the path typed into the dialog.
+dialog="$(open_with_keys "Open" alt+f o)"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 15 "$(win "$WORK/PARK1.SV4")"
+xdotool key Return
+MAIN_TITLE="QMV Save Game Modifier - PARK1"
+wait_window "$MAIN_TITLE" 30 > /dev/null
+
+# Edit > Scenery...: the focus starts on OK; two Tabs reach the road box.
+dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"
+keys_to "$dialog" Tab Tab space Return
+TIMEOUT=30 poll no_window "Edit Scenery Dialog" || fail "the Edit Scenery dialog did not close"
+
+# File > Save..., a new name typed over the one filled in, without an
+# extension: the .SV4 type is selected, so ".SV4" is added.
+dialog="$(open_with_keys "Save As" alt+f s)"
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 15 "$(win "$WORK")\\converted"
+xdotool key Return
+MAIN_TITLE="QMV Save Game Modifier - converted"
+wait_window "$MAIN_TITLE" 30 > /dev/null
+
+# Alt+X ends the program.
+keys_to "$(wait_window "$MAIN_TITLE")" alt+x
+TIMEOUT=20 poll program_gone || fail "the program did not end after Alt+X"
+wait "$PROGRAM_PID" || fail "the program ended with exit code $?"
+PROGRAM_PID=""
+
+[ -f "$WORK/converted.SV4" ] || fail "no converted.SV4 was saved: $(ls "$WORK")"
+cmp -s "$WORK/PARK1.SV4" "$WORK/original.bin" || fail "the opened file was changed"
+wine "$CHECK" expect "$(win "$WORK/PARK1.SV4")" PARK1.SV4 "$(win "$WORK/converted.SV4")" \
+    > "$WORK/check.log" 2>&1 < /dev/null || fail "$(cat "$WORK/check.log")"
+cat "$WORK/check.log"
+passed=1
+echo "real-window: passed"

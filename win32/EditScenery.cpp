@@ -1,0 +1,60 @@
+#include "win32/EditScenery.h"
+
+#include <algorithm>
+
+namespace qmv {
+
+TEditSceneryDlg* EditSceneryDlg = nullptr;
+
+namespace {
+enum : int { kMakeRoads = 101, kSphinxToHouse, kMineShaftToHouse, kRepairVandalism };
+}
+
+TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, L"Edit Scenery Dialog", 313, 214); }
+
+void TEditSceneryDlg::CreateControls() {
+    // Creation order is tab order.
+    OKBtn = AddControl(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
+    CancelBtn = AddControl(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
+    MakeRoadsCheckBox = AddControl(L"BUTTON", L"Convert double wide tarmac paths to roads", box, kMakeRoads);
+    SphinxToHouseCheckBox = AddControl(L"BUTTON", L"Convert Sphinx to house", box, kSphinxToHouse);
+    MineShaftToHouseCheckBox = AddControl(L"BUTTON", L"Convert mine shaft to house", box, kMineShaftToHouse);
+    RepairVandalismCheckBox = AddControl(L"BUTTON", L"Repair Vandalized objects", box, kRepairVandalism);
+    SetFocus(OKBtn);
+}
+
+// The dialog face may be wider than the one the dialog was drawn for: a
+// caption that would be cut off gets the room it needs, within the dialog.
+void TEditSceneryDlg::PlaceCheckBox(HWND box, int left, int top, int width, int height) {
+    wchar_t caption[128] = {};
+    GetWindowTextW(box, caption, 128);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &text);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    // The box itself and the gap before its caption.
+    const int needed = static_cast<int>(text.cx) + GetSystemMetrics(SM_CXMENUCHECK) + S(8);
+    const int w = std::max(S(width), std::min(needed, S(313 - 4) - S(left)));
+    SetWindowPos(box, nullptr, S(left), S(top), w, S(height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TEditSceneryDlg::Layout() {
+    PlaceCheckBox(MakeRoadsCheckBox, 24, 16, 249, 17);
+    PlaceCheckBox(SphinxToHouseCheckBox, 24, 40, 193, 17);
+    PlaceCheckBox(MineShaftToHouseCheckBox, 24, 64, 185, 17);
+    PlaceCheckBox(RepairVandalismCheckBox, 24, 88, 193, 17);
+    Place(OKBtn, 79, 180, 75, 25);
+    Place(CancelBtn, 159, 180, 75, 25);
+}
+
+void TEditSceneryDlg::Command(int id, int) {
+    if (id == IDOK)
+        Close(1);
+    else if (id == IDCANCEL)
+        Close(2); // Cancel and Escape
+}
+
+} // namespace qmv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+#include "win32/Dialog.h"
+
+namespace qmv {
+
+// Asks which of the four scenery conversions to apply. No logic of its own:
+// the edit-scenery command shows it and, after OK, reads the check boxes,
+// which keep their state from one showing to the next.
+class TEditSceneryDlg : public TDialog {
+public:
+    explicit TEditSceneryDlg(HWND owner);
+
+    HWND OKBtn = nullptr;
+    HWND CancelBtn = nullptr;
+    HWND MakeRoadsCheckBox = nullptr;
+    HWND SphinxToHouseCheckBox = nullptr;
+    HWND MineShaftToHouseCheckBox = nullptr;
+    HWND RepairVandalismCheckBox = nullptr;
+
+    static bool Checked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+protected:
+    void CreateControls() override;
+    void Layout() override;
+    void Command(int id, int code) override;
+
+private:
+    void PlaceCheckBox(HWND box, int left, int top, int width, int height);
+};
+
+extern TEditSceneryDlg* EditSceneryDlg;
+
+} // namespace qmv

@@ -1,0 +1,633 @@
+#include "win32/main.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cmath>
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "platform/FileNames.h"
+#include "platform/Files.h"
+#include "savegame/Progress.h"
+#include "win32/About.h"
+#include "win32/Application.h"
+#include "win32/EditScenery.h"
+#include "win32/Pictures.h"
+
+namespace qmv {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr wchar_t kMainFormClass[] = L"QmvMainForm";
+// Single border: not resizable by its edges; minimise and maximise boxes.
+constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+constexpr int kClientWidth = 328;
+constexpr int kClientHeight = 139;
+constexpr int kSpeedPanelHeight = 30;
+constexpr int kStatusBarHeight = 19;
+constexpr int kFirstPanelWidth = 80;
+
+// Menu items and their tool buttons share a command id, and so a handler.
+enum : UINT {
+    kOpen = 1001,
+    kSave,
+    kExit,
+    kEditScenery,
+    kAbout,
+    kSeparator,
+    kSpeedPanelId = 2001,
+    kStatusBarId,
+    kSummaryId,
+};
+
+UINT ItemState(bool enabled) { return MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED); }
+
+TMenuItem AddItem(HMENU menu, UINT id, const wchar_t* caption, const wchar_t* hint) {
+    AppendMenuW(menu, MF_STRING, id, caption);
+    SetMenuHint(id, hint);
+    return TMenuItem{menu, id};
+}
+
+std::wstring FromPath(const std::filesystem::path& path) { return Widen(Utf8FromPath(path)); }
+std::filesystem::path ToPath(const std::wstring& path) { return PathFromUtf8(Narrow(path)); }
+
+// "\n" of the document's text as the window's controls want it.
+std::wstring WindowsLines(const std::string& text) {
+    std::wstring lines;
+    for (wchar_t c : Widen(text)) {
+        if (c == L'\n')
+            lines += L'\r';
+        lines += c;
+    }
+    return lines;
+}
+
+} // namespace
+
+// --- File dialogs ---------------------------------------------------------
+
+bool TFileDialog::Execute(HWND owner) {
+    // The filter as the dialog wants it: text and pattern pairs, each ended
+    // by a null, the list by a second one.
+    std::wstring filter = Filter;
+    for (wchar_t& c : filter)
+        if (c == L'|')
+            c = L'\0';
+    filter.append(2, L'\0');
+
+    for (;;) {
+        std::vector<wchar_t> buffer(32768, L'\0');
+        FileName.copy(buffer.data(), std::min(FileName.size(), buffer.size() - 1));
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = filter.c_str();
+        ofn.nFilterIndex = FilterIndex;
+        ofn.lpstrFile = buffer.data();
+        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+        // The program keeps its own current folder whatever the dialog
+        // browses.
+        ofn.Flags = Options | OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+        const BOOL chosen = ForSaving ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+        if (!chosen)
+            return false;
+        std::wstring path(buffer.data());
+        FilterIndex = ofn.nFilterIndex;
+        if (ForSaving) {
+            // A name typed without an extension gets the selected type's
+            // own (".SV4", as the type writes it; "All Files" adds none), with
+            // the overwrite question the dialog asks for the names it returns.
+            std::vector<std::wstring> parts;
+            for (size_t start = 0;;) {
+                const size_t bar = Filter.find(L'|', start);
+                parts.push_back(Filter.substr(start, bar == std::wstring::npos ? bar : bar - start));
+                if (bar == std::wstring::npos)
+                    break;
+                start = bar + 1;
+            }
+            const size_t patternIndex = 2 * static_cast<size_t>(FilterIndex) - 1;
+            const std::wstring pattern = patternIndex < parts.size() ? parts[patternIndex] : std::wstring();
+            const bool concrete = pattern.size() > 2 && pattern.compare(0, 2, L"*.") == 0 &&
+                                  pattern.find_first_of(L"*?;", 2) == std::wstring::npos;
+            if (concrete && ExtractFileExt(Narrow(path)).empty()) {
+                path += pattern.substr(1);
+                if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                    const std::wstring question =
+                        Widen(std::string(ExtractFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
+                    if (MessageBoxW(owner, question.c_str(), L"Confirm Save As",
+                                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+                        FileName = path;
+                        continue;
+                    }
+                }
+            }
+        }
+        FileName = path;
+        return true;
+    }
+}
+
+// --- The main window -------------------------------------------------------
+
+TMainForm::TMainForm() {
+    MainForm = this;
+    blue_ = CreateSolidBrush(RGB(0, 0, 255));
+    pictures_[0] = DrawToolPicture(ToolPicture::Open);
+    pictures_[1] = DrawToolPicture(ToolPicture::Save);
+    pictures_[2] = DrawToolPicture(ToolPicture::Edit);
+    pictures_[3] = DrawToolPicture(ToolPicture::Exit);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = Instance();
+    wc.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                               LR_DEFAULTCOLOR));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kMainFormClass;
+    RegisterClassExW(&wc);
+
+    MainMenu = CreateMenu();
+    FileMenu = CreatePopupMenu();
+    OpenItem = AddItem(FileMenu, kOpen, L"&Open...", L"Open a file");
+    SaveItem = AddItem(FileMenu, kSave, L"&Save...", L"Save current file");
+    AppendMenuW(FileMenu, MF_SEPARATOR, kSeparator, nullptr);
+    N1 = TMenuItem{FileMenu, kSeparator};
+    ExitItem = AddItem(FileMenu, kExit, L"E&xit\tAlt+X", L"Exit application");
+    EnableMenuItem(FileMenu, kSave, ItemState(false));
+    Edit1 = CreatePopupMenu();
+    EditSceneryItem = AddItem(Edit1, kEditScenery, L"Scenery...", L"Edit scenery");
+    Help1 = CreatePopupMenu();
+    About1 = AddItem(Help1, kAbout, L"&About...", L"General info");
+    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(FileMenu), L"&File");
+    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Edit1), L"&Edit");
+    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Help1), L"&Help");
+
+    ACCEL exit{FVIRTKEY | FALT, 'X', kExit};
+    shortcuts_ = CreateAcceleratorTableW(&exit, 1);
+
+    OpenDialog.Filter = L"All Files (*.*)|*.*|QMV saved game (*.SV4)|*.SV4";
+    OpenDialog.FilterIndex = 2;
+    // The overwrite prompt means nothing to an open dialog.
+    OpenDialog.Options = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    SaveDialog.Filter = L"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4";
+    SaveDialog.FilterIndex = 2;
+    SaveDialog.Options = OFN_OVERWRITEPROMPT;
+    SaveDialog.ForSaving = true;
+
+    CreateWindowExW(0, kMainFormClass, L"QMV Save Game Modifier", kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                    nullptr, MainMenu, Instance(), this);
+    SetMainWindow(Handle, shortcuts_);
+}
+
+TMainForm::~TMainForm() {
+    SetRedrawProgressPainter({});
+    ApplicationHints().OnHint = nullptr;
+    ApplicationHints().Suspended = nullptr;
+    if (Handle && IsWindow(Handle))
+        DestroyWindow(Handle);
+    SetMainWindow(nullptr, nullptr);
+    if (shortcuts_)
+        DestroyAcceleratorTable(shortcuts_);
+    for (HBITMAP picture : pictures_)
+        if (picture)
+            DeleteObject(picture);
+    DeleteObject(blue_);
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::CreateControls() {
+    dpi_ = DpiOf(Handle);
+    SpeedPanel = CreatePanel(Handle, BDR_RAISEDINNER, kSpeedPanelId);
+    auto button = [this](UINT id, const wchar_t* caption, const wchar_t* hint) {
+        // The caption is not drawn; screen readers say it.
+        HWND b = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, SpeedPanel,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        SetHint(b, hint);
+        return b;
+    };
+    OpenBtn = button(kOpen, L"Open", L"Open|Open a file");
+    SaveBtn = button(kSave, L"Save", L"Save|Save current file");
+    ExitBtn = button(kExit, L"Exit", L"Exit|Exit application");
+    EditBtn = button(kEditScenery, L"Edit", L"Edit|Edit scenery");
+    EnableWindow(SaveBtn, FALSE);
+
+    // The panel shows tool tips for its buttons; the window shows none.
+    toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle, nullptr, Instance(),
+                                nullptr);
+    static const std::wstring kTips[] = {L"Open", L"Save", L"Edit", L"Exit"};
+    const HWND buttons[] = {OpenBtn, SaveBtn, EditBtn, ExitBtn};
+    for (int i = 0; i < 4; ++i) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = SpeedPanel;
+        tool.uId = reinterpret_cast<UINT_PTR>(buttons[i]);
+        tool.lpszText = const_cast<wchar_t*>(kTips[i].c_str());
+        SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
+    SummaryText = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+                                  0, 0, 0, 0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSummaryId)),
+                                  Instance(), nullptr);
+
+    // Placed by Layout, not by the status bar itself; no size grip.
+    StatusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                0, 0, 0, 0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
+                                Instance(), nullptr);
+    ApplyLayoutFont(Handle, dpi_);
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Status"));
+    SendMessageW(StatusBar, SB_SETTEXTW, 1 | SBT_OWNERDRAW, 0);
+}
+
+void TMainForm::FitClientArea() {
+    const SIZE outer = OuterSize(S(kClientWidth), S(kClientHeight), kMainStyle, 0, true, dpi_);
+    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A menu bar that wraps onto a second line takes from the client area:
+    // give it back.
+    RECT client{};
+    GetClientRect(Handle, &client);
+    const int missing = S(kClientHeight) - (client.bottom - client.top);
+    if (missing > 0)
+        SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy + missing, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::Layout() {
+    RECT client{};
+    GetClientRect(Handle, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    // The panel along the top, the status bar along the bottom, both across
+    // the whole width.
+    SetWindowPos(SpeedPanel, nullptr, 0, 0, width, S(kSpeedPanelHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    auto place = [this](HWND b, int left) {
+        SetWindowPos(b, nullptr, S(left), S(2), S(25), S(25), SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(OpenBtn, 10);
+    place(SaveBtn, 34);
+    place(EditBtn, 72);
+    place(ExitBtn, 120);
+    const int barTop = height - S(kStatusBarHeight);
+    SetWindowPos(StatusBar, nullptr, 0, barTop, width, S(kStatusBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int parts[] = {S(kFirstPanelWidth), -1};
+    SendMessageW(StatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const int top = S(kSpeedPanelHeight) + S(6);
+    SetWindowPos(SummaryText, nullptr, S(8), top, std::max(0, width - S(16)), std::max(0, barTop - S(4) - top),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::Show() {
+    CentreOnScreen(Handle);
+    ShowWindow(Handle, SW_SHOWDEFAULT);
+    UpdateWindow(Handle);
+    SetFocus(SpeedPanel);
+}
+
+void TMainForm::FormCreate() {
+    Doc.Initialise(Narrow([this] {
+        wchar_t caption[256] = {};
+        GetWindowTextW(Handle, caption, 256);
+        return std::wstring(caption);
+    }()));
+    ApplicationHints().OnHint = [this] { ShowHint(); };
+    // The phase names of Edit scenery stay while it runs.
+    ApplicationHints().Suspended = [this] { return Doc.Busy(); };
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+    ShowDocumentState();
+    SetRedrawProgressPainter([this] { PaintProgress(); });
+}
+
+void TMainForm::ShowHint() {
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(ApplicationHints().Hint().c_str()));
+}
+
+void TMainForm::ShowDocumentState() {
+    SetWindowTextW(Handle, Widen(Doc.Title).c_str());
+    EnableMenuItem(SaveItem.Menu, SaveItem.Id, ItemState(Doc.SaveItemEnabled));
+    EnableWindow(SaveBtn, Doc.SaveBtnEnabled);
+    EnableMenuItem(EditSceneryItem.Menu, EditSceneryItem.Id, ItemState(Doc.EditSceneryItemEnabled));
+    EnableWindow(EditBtn, Doc.EditBtnEnabled);
+    const std::wstring summary = WindowsLines(Doc.Summary);
+    std::vector<wchar_t> shown(static_cast<size_t>(GetWindowTextLengthW(SummaryText)) + 1, L'\0');
+    GetWindowTextW(SummaryText, shown.data(), static_cast<int>(shown.size()));
+    if (summary != shown.data())
+        SetWindowTextW(SummaryText, summary.c_str());
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command) {
+    std::string error;
+    bool failed = false;
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        error = OutOfMemoryError().what();
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+        error = "Unexpected error";
+    }
+    ShowDocumentState();
+    if (failed)
+        ShowErrorReport(error);
+}
+
+// Commands are refused while Edit scenery runs: WorkStream then holds
+// decoded data. Input waits in the queue during the command anyway (see
+// ProcessPendingEvents); this catches anything that comes another way.
+
+void TMainForm::ExitItemClick() {
+    if (Doc.Busy())
+        return;
+    SendMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+void TMainForm::OpenItemClick() {
+    if (Doc.Busy())
+        return;
+    RunCommand([this] {
+        if (!OpenDialog.Execute(Handle))
+            return;
+        Doc.Open(ToPath(OpenDialog.FileName));
+    });
+}
+
+void TMainForm::OpenDroppedFile(const std::filesystem::path& path) {
+    if (Doc.Busy() || path.empty())
+        return;
+    RunCommand([this, &path] { Doc.Open(path); });
+}
+
+void TMainForm::SaveItemClick() {
+    if (Doc.Busy())
+        return;
+    RunCommand([this] {
+        SaveDialog.FileName = FromPath(Doc.CurrentFileName);
+        if (!SaveDialog.Execute(Handle))
+            return;
+        Doc.Save(ToPath(SaveDialog.FileName));
+    });
+}
+
+void TMainForm::About1Click() {
+    if (Doc.Busy() || !AboutBox)
+        return;
+    RunCommand([] { AboutBox->ShowModal(); });
+}
+
+void TMainForm::EditSceneryItemClick() {
+    if (Doc.Busy())
+        return;
+    RunCommand([this] { Doc.EditScenery(*this); });
+    if (closePending_) {
+        closePending_ = false;
+        SendMessageW(Handle, WM_CLOSE, 0, 0);
+    }
+}
+
+void TMainForm::PaintProgress() {
+    // Only an edit shows its progress; Open also decodes, to say what the
+    // file holds, and leaves the bar alone.
+    if (!StatusBar || !Doc.Busy())
+        return;
+    RECT bar{};
+    GetWindowRect(StatusBar, &bar);
+    const RECT rect{S(kFirstPanelWidth) + S(3), S(3), (bar.right - bar.left) - S(2), (bar.bottom - bar.top) - S(1)};
+    HDC dc = GetDC(StatusBar);
+    canvas_ = dc;
+    StatusBarDrawPanel(StatusBar, 1, rect);
+    canvas_ = nullptr;
+    ReleaseDC(StatusBar, dc);
+    // On the screen now: the codec does not return to the message loop.
+    GdiFlush();
+}
+
+void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
+    if (!canvas_)
+        return;
+    const int w = rect.right - rect.left;
+    // Single precision, as the fraction itself; halves round to even.
+    const float product = static_cast<float>(w) * Progress;
+    const int x = rect.left + static_cast<int>(std::nearbyint(product));
+    const RECT blue{rect.left, rect.top, x, rect.bottom};
+    FillRect(canvas_, &blue, blue_);
+    const RECT face{x, rect.top, rect.right, rect.bottom};
+    FillRect(canvas_, &face, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+int TMainForm::ShowEditSceneryDialog() { return EditSceneryDlg ? EditSceneryDlg->ShowModal() : 2; }
+
+SceneryOptions TMainForm::SceneryCheckBoxes() {
+    SceneryOptions options;
+    if (EditSceneryDlg) {
+        options.MakeRoads = TEditSceneryDlg::Checked(EditSceneryDlg->MakeRoadsCheckBox);
+        options.SphinxToHouse = TEditSceneryDlg::Checked(EditSceneryDlg->SphinxToHouseCheckBox);
+        options.MineShaftToHouse = TEditSceneryDlg::Checked(EditSceneryDlg->MineShaftToHouseCheckBox);
+        options.RepairVandalism = TEditSceneryDlg::Checked(EditSceneryDlg->RepairVandalismCheckBox);
+    }
+    return options;
+}
+
+void TMainForm::ProcessPendingEvents() {
+    // Repaints only: clicks and keys stay queued until the command has
+    // finished, so none of them starts a command on a buffer that holds
+    // decoded data. Bounded, in case a window keeps asking to be painted.
+    MSG msg{};
+    for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++i) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        DispatchMessageW(&msg);
+    }
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    // Shown now: a long phase may follow without a return to the loop.
+    UpdateWindow(StatusBar);
+}
+
+bool TMainForm::ConfirmConvertDamaged(const std::string& question) { return AskQuestion(question); }
+
+void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
+    int picture = -1;
+    if (item.hwndItem == OpenBtn)
+        picture = 0;
+    else if (item.hwndItem == SaveBtn)
+        picture = 1;
+    else if (item.hwndItem == EditBtn)
+        picture = 2;
+    else if (item.hwndItem == ExitBtn)
+        picture = 3;
+    if (picture < 0)
+        return;
+    RECT r = item.rcItem;
+    const bool down = item.itemState & ODS_SELECTED;
+    const bool disabled = item.itemState & ODS_DISABLED;
+    DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
+    const int side = S(16);
+    const int shift = down ? 1 : 0;
+    const int x = r.left + (r.right - r.left - side) / 2 + shift;
+    const int y = r.top + (r.bottom - r.top - side) / 2 + shift;
+    HDC source = CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = SelectObject(source, pictures_[picture]);
+    TransparentBlt(item.hDC, x, y, side, side, source, disabled ? 16 : 0, 0, 16, 16, kPictureTransparent);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+void TMainForm::DropFiles(HDROP drop) {
+    std::wstring path;
+    // One file at a time, and only when no dialog or command is running.
+    if (!Doc.Busy() && IsWindowEnabled(Handle) && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        std::vector<wchar_t> name(static_cast<size_t>(DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+        DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size()));
+        path = name.data();
+    }
+    DragFinish(drop);
+    if (!path.empty()) {
+        SetForegroundWindow(Handle);
+        OpenDroppedFile(ToPath(path));
+    }
+}
+
+void TMainForm::Command(UINT id) {
+    switch (id) {
+    case kOpen:
+        OpenItemClick();
+        break;
+    case kSave:
+        SaveItemClick();
+        break;
+    case kExit:
+        ExitItemClick();
+        break;
+    case kEditScenery:
+        EditSceneryItemClick();
+        break;
+    case kAbout:
+        About1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->Handle = window;
+    }
+    auto* self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->Message(message, wParam, lParam);
+}
+
+LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = Handle;
+    switch (message) {
+    case WM_CREATE:
+        CreateControls();
+        FitClientArea();
+        Layout();
+        DragAcceptFiles(Handle, TRUE);
+        FormCreate();
+        return 0;
+    case WM_SIZE:
+        if (SpeedPanel)
+            Layout();
+        return 0;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        ApplyLayoutFont(Handle, dpi_);
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Handle, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitClientArea();
+        Layout();
+        InvalidateRect(Handle, nullptr, TRUE);
+        return 0;
+    }
+    case WM_SETFOCUS:
+        // The panel holds the focus, so keys reach the window's menu and
+        // shortcuts wherever the pointer is.
+        if (SpeedPanel)
+            SetFocus(SpeedPanel);
+        return 0;
+    case WM_COMMAND:
+        if (lParam && HIWORD(wParam) == BN_CLICKED)
+            SetFocus(SpeedPanel); // tool buttons keep no focus
+        if (lParam == 0 || HIWORD(wParam) == BN_CLICKED)
+            Command(LOWORD(wParam));
+        return 0;
+    case WM_MENUSELECT:
+        ApplicationHints().MenuSelect(wParam, lParam);
+        return 0;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.hwndItem == StatusBar) {
+            canvas_ = item.hDC;
+            StatusBarDrawPanel(StatusBar, static_cast<int>(item.itemID), item.rcItem);
+            canvas_ = nullptr;
+        } else {
+            DrawToolButton(item);
+        }
+        return TRUE;
+    }
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_CLOSE:
+        // A close that arrives while Edit scenery runs takes effect once the
+        // command has finished.
+        if (Doc.Busy()) {
+            closePending_ = true;
+            return 0;
+        }
+        DestroyWindow(Handle);
+        return 0;
+    case WM_DESTROY:
+        SetRedrawProgressPainter({});
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        Handle = nullptr;
+        StatusBar = nullptr;
+        SpeedPanel = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunProgram() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    new TMainForm;
+    AboutBox = new TAboutBox(MainForm->Handle);
+    EditSceneryDlg = new TEditSceneryDlg(MainForm->Handle);
+    MainForm->Show();
+    RunMessageLoop();
+    delete EditSceneryDlg;
+    delete AboutBox;
+    delete MainForm;
+    return 0;
+}
+
+} // namespace qmv

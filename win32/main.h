@@ -1,0 +1,132 @@
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "document/Document.h"
+
+namespace qmv {
+
+// A menu item: the menu it sits in and its command id.
+struct TMenuItem {
+    HMENU Menu = nullptr;
+    UINT Id = 0;
+};
+
+// The system's open-file or save-file dialog. One object for the whole run:
+// after OK it keeps the chosen path and file type and starts from them the
+// next time.
+struct TFileDialog {
+    // Pairs of "text shown|pattern", separated by "|".
+    std::wstring Filter;
+    // 1-based, as the filter lists its types.
+    DWORD FilterIndex = 1;
+    DWORD Options = 0;
+    std::wstring FileName;
+    bool ForSaving = false;
+
+    // True when the player chose a file; FileName then holds its full path.
+    bool Execute(HWND owner);
+};
+
+// The main window: menu, four tool buttons, a summary of the document, a
+// status bar whose second panel is the progress bar, and the two file
+// dialogs. It shows dialogs, hands the chosen paths to the document and
+// copies the document's title, command availability and summary to its
+// caption, controls and client area.
+class TMainForm : public CommandHost {
+public:
+    TMainForm();
+    ~TMainForm() override;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    HWND Handle = nullptr;
+
+    HMENU MainMenu = nullptr;
+    HMENU FileMenu = nullptr;
+    TMenuItem OpenItem;
+    TMenuItem SaveItem;
+    TMenuItem ExitItem;
+    TMenuItem N1;
+    TFileDialog OpenDialog;
+    TFileDialog SaveDialog;
+    HMENU Help1 = nullptr;
+    TMenuItem About1;
+    HWND SpeedPanel = nullptr;
+    HWND OpenBtn = nullptr;
+    HWND SaveBtn = nullptr;
+    HWND ExitBtn = nullptr;
+    HWND StatusBar = nullptr;
+    HMENU Edit1 = nullptr;
+    TMenuItem EditSceneryItem;
+    HWND EditBtn = nullptr;
+    // The client area between the tool bar and the status bar.
+    HWND SummaryText = nullptr;
+
+    // The document state: WorkStream, CurrentFileName, BaseCaption.
+    Document Doc;
+
+    void ShowHint();
+    void ExitItemClick();
+    void OpenItemClick();
+    void SaveItemClick();
+    void About1Click();
+    void FormCreate();
+    void EditSceneryItemClick();
+    // Draws the progress bar into Rect on the status bar's surface.
+    void StatusBarDrawPanel(HWND statusBar, int panel, const RECT& rect);
+
+    // Draws the progress bar at once; installed behind RedrawProgress.
+    void PaintProgress();
+
+    // Open with a path that did not come from the Open dialog (a file
+    // dropped onto the window); everything else is as in Open.
+    void OpenDroppedFile(const std::filesystem::path& path);
+
+    void Show();
+
+    // For the edit-scenery command.
+    int ShowEditSceneryDialog() override;
+    SceneryOptions SceneryCheckBoxes() override;
+    void ProcessPendingEvents() override;
+    void SetStatusText(const std::string& text) override;
+    bool ConfirmConvertDamaged(const std::string& question) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void FitClientArea();
+    void Layout();
+    void Command(UINT id);
+    void DrawToolButton(const DRAWITEMSTRUCT& item);
+    void DropFiles(HDROP drop);
+    // Runs a command inside the default error report, then shows the
+    // document's title, command availability and summary, also after a
+    // failure.
+    void RunCommand(const std::function<void()>& command);
+    void ShowDocumentState();
+    int S(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+    UINT dpi_ = 96;
+    HWND toolTips_ = nullptr;
+    HBITMAP pictures_[4] = {};
+    HBRUSH blue_ = nullptr;
+    HACCEL shortcuts_ = nullptr;
+    // The status bar's surface while a panel is drawn.
+    HDC canvas_ = nullptr;
+    bool closePending_ = false;
+};
+
+// The one main window, set as soon as it starts being built.
+extern TMainForm* MainForm;
+
+// The whole program: start-up, the message loop until the main window
+// closes. Reads no command line; returns the exit code, 0.
+int RunProgram();
+
+} // namespace qmv

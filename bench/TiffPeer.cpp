@@ -164,6 +164,8 @@ std::vector<uint8_t> TiffEncode(const uint8_t* data, size_t size) {
 
 size_t TiffEncodeFile(const uint8_t* data, size_t size) {
     TiffStrip::File file;
+    // Room for the worst case at once, so the file never moves as it grows.
+    file.bytes.reserve(size + size / 64 + 65536);
     TIFF* tif = file.Open("w");
     if (tif == nullptr)
         return 0;

@@ -8,6 +8,8 @@
 #include "app/main.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
+#include "platform/Errors.h"
+#include "qmv/Version.h"
 
 namespace qmv {
 
@@ -22,7 +24,7 @@ void KeepNoSettings() {
 
 void InitialiseApplication() {
     QCoreApplication::setApplicationName(kApplicationTitle);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.01"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     // Lets the desktop match the windows to the program's launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("qmv-save-game-modifier"));
     QApplication::setWindowIcon(ProgramIcon());
@@ -42,7 +44,21 @@ void ShowErrorReport(const QString& message) {
         parent = MainForm;
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message + ".", QMessageBox::Ok, parent);
     box.setObjectName("ErrorReport");
+    // A file name is shown as it is, even one that looks like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+QString MessageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return QString::fromUtf8(OutOfMemoryError().what());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected error");
+    }
 }
 
 bool AskQuestion(const QString& question) {
@@ -52,6 +68,7 @@ bool AskQuestion(const QString& question) {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName("DamagedQuestion");
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

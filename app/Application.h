@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 class QWidget;
 
@@ -24,6 +25,11 @@ void CreateForms();
 // The default error report: a modal box captioned with the application
 // title, the message followed by ".", a stop icon and an OK button.
 void ShowErrorReport(const QString& message);
+// The message the error report shows for a failure, without its full stop:
+// the failure's own message, and the program's words where the library's
+// would mean nothing to a player ("std::bad_alloc").
+QString MessageOf(const std::exception_ptr& failure);
+
 // A question in the style of the error report, Yes and No, No the default;
 // true for Yes.
 bool AskQuestion(const QString& question);

@@ -21,7 +21,9 @@ QList<FileType> ParseFilter(const QString& filter);
 // Sets up a file dialog with a filter of that form, file type filterIndex
 // (counted from 1) selected. The same dialog works on every desktop: "*.*"
 // lists every file, names match their patterns in any case, and changing
-// the type leaves the typed name alone.
+// the type leaves the typed name alone. A Save dialog adds the extension of
+// the selected type ("*.SV4") to a name typed without one; with all files
+// selected it adds none.
 void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex);
 
 // Shows the dialog modally with startPath in its name field (when not

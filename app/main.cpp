@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,21 +35,35 @@ namespace {
 constexpr int kClientWidth = 328;
 constexpr int kClientHeight = 139;
 
-QAction* AddItem(QMenu* menu, const char* caption, const char* hint) {
-    QAction* item = menu->addAction(QString::fromUtf8(caption));
-    SetHint(item, QString::fromUtf8(hint));
-    return item;
+// A command: its menu caption, the hint of its menu item, and the tool tip
+// its tool button shows (the short part of the button's hint).
+QAction* MakeAction(QObject* owner, const char* name, const char* caption, const char* hint) {
+    auto* action = new QAction(QString::fromUtf8(caption), owner);
+    action->setObjectName(name);
+    SetHint(action, QString::fromUtf8(hint));
+    return action;
 }
 
-QToolButton* AddToolButton(QWidget* panel, ToolPicture picture, const char* hint, int left) {
+// A tool button that shows a command. The button keeps a hint of its own
+// ("Open|Open a file"), since the status panel and the tool tip read it.
+QToolButton* AddToolButton(QWidget* panel, const char* name, QAction* command, const char* hint, int left) {
     auto* button = new QToolButton(panel);
+    button->setObjectName(name);
+    button->setDefaultAction(command);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setGeometry(left, 2, 25, 25);
-    button->setIcon(IconFromPicture(DrawToolPicture(picture)));
     button->setIconSize(QSize(16, 16));
     button->setFocusPolicy(Qt::NoFocus);
     SetHint(button, QString::fromUtf8(hint));
-    button->setToolTip(GetShortHint(QString::fromUtf8(hint)));
     return button;
+}
+
+// The button's picture goes on the command, which the button shows; the
+// menu item shows no picture.
+void SetPicture(QAction* command, ToolPicture picture, const char* buttonHint) {
+    command->setIcon(IconFromPicture(DrawToolPicture(picture)));
+    command->setIconVisibleInMenu(false);
+    command->setToolTip(GetShortHint(QString::fromUtf8(buttonHint)));
 }
 
 // The single local file of a drag, or nothing.
@@ -73,16 +88,64 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("QMV Save Game Modifier");
     setWindowIcon(ProgramIcon());
 
+    createActions();
+    createMenus();
+    createFileDialogs();
+
+    auto* client = new QWidget(this);
+    client->setObjectName("ClientArea");
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    createSpeedPanel(client);
+    createSummary(client);
+    createStatusBar(client);
+
+    // Fixed size: the client area, with the menu bar above it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
+    SpeedPanel->setFocus();
+    FormCreate();
+}
+
+void TMainForm::createActions() {
+    OpenItem = MakeAction(this, "OpenItem", "&Open...", "Open a file");
+    SaveItem = MakeAction(this, "SaveItem", "&Save...", "Save current file");
+    ExitItem = MakeAction(this, "ExitItem", "E&xit", "Exit application");
+    ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    EditSceneryItem = MakeAction(this, "EditSceneryItem", "Scenery...", "Edit scenery");
+    About1 = MakeAction(this, "About1", "&About...", "General info");
+    SetPicture(OpenItem, ToolPicture::Open, "Open|Open a file");
+    SetPicture(SaveItem, ToolPicture::Save, "Save|Save current file");
+    SetPicture(EditSceneryItem, ToolPicture::Edit, "Edit|Edit scenery");
+    SetPicture(ExitItem, ToolPicture::Exit, "Exit|Exit application");
+    SaveItem->setEnabled(false);
+
+    connect(OpenItem, &QAction::triggered, this, &TMainForm::OpenItemClick);
+    connect(SaveItem, &QAction::triggered, this, &TMainForm::SaveItemClick);
+    connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
+    connect(EditSceneryItem, &QAction::triggered, this, &TMainForm::EditSceneryItemClick);
+    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+}
+
+void TMainForm::createMenus() {
     MainMenu = menuBar();
     MainMenu->setObjectName("MainMenu");
     FileMenu = MainMenu->addMenu("&File");
-    OpenItem = AddItem(FileMenu, "&Open...", "Open a file");
-    SaveItem = AddItem(FileMenu, "&Save...", "Save current file");
+    FileMenu->setObjectName("FileMenu");
+    FileMenu->addAction(OpenItem);
+    FileMenu->addAction(SaveItem);
     N1 = FileMenu->addSeparator();
-    ExitItem = AddItem(FileMenu, "E&xit", "Exit application");
-    ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    SaveItem->setEnabled(false);
+    N1->setObjectName("N1");
+    FileMenu->addAction(ExitItem);
+    Edit1 = MainMenu->addMenu("&Edit");
+    Edit1->setObjectName("Edit1");
+    Edit1->addAction(EditSceneryItem);
+    Help1 = MainMenu->addMenu("&Help");
+    Help1->setObjectName("Help1");
+    Help1->addAction(About1);
+}
 
+void TMainForm::createFileDialogs() {
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName("OpenDialog");
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -91,42 +154,36 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     SaveDialog->setObjectName("SaveDialog");
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SetUpFileDialog(SaveDialog, "All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4", 2);
+}
 
-    Edit1 = MainMenu->addMenu("&Edit");
-    Help1 = MainMenu->addMenu("&Help");
-    About1 = AddItem(Help1, "&About...", "General info");
-    EditSceneryItem = AddItem(Edit1, "Scenery...", "Edit scenery");
-    OpenItem->setObjectName("OpenItem");
-    SaveItem->setObjectName("SaveItem");
-    N1->setObjectName("N1");
-    ExitItem->setObjectName("ExitItem");
-    About1->setObjectName("About1");
-    EditSceneryItem->setObjectName("EditSceneryItem");
-    FileMenu->setObjectName("FileMenu");
-    Edit1->setObjectName("Edit1");
-    Help1->setObjectName("Help1");
-
-    auto* client = new QWidget(this);
-    client->setObjectName("ClientArea");
-    client->setFixedSize(kClientWidth, kClientHeight);
-    setCentralWidget(client);
-
+void TMainForm::createSpeedPanel(QWidget* client) {
     SpeedPanel = new QFrame(client);
     SpeedPanel->setObjectName("SpeedPanel");
     SpeedPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     SpeedPanel->setLineWidth(1);
     SpeedPanel->setGeometry(0, 0, kClientWidth, 30);
     SpeedPanel->setFocusPolicy(Qt::TabFocus);
-    OpenBtn = AddToolButton(SpeedPanel, ToolPicture::Open, "Open|Open a file", 10);
-    SaveBtn = AddToolButton(SpeedPanel, ToolPicture::Save, "Save|Save current file", 34);
-    ExitBtn = AddToolButton(SpeedPanel, ToolPicture::Exit, "Exit|Exit application", 120);
-    EditBtn = AddToolButton(SpeedPanel, ToolPicture::Edit, "Edit|Edit scenery", 72);
-    OpenBtn->setObjectName("OpenBtn");
-    SaveBtn->setObjectName("SaveBtn");
-    ExitBtn->setObjectName("ExitBtn");
-    EditBtn->setObjectName("EditBtn");
-    SaveBtn->setEnabled(false);
+    OpenBtn = AddToolButton(SpeedPanel, "OpenBtn", OpenItem, "Open|Open a file", 10);
+    SaveBtn = AddToolButton(SpeedPanel, "SaveBtn", SaveItem, "Save|Save current file", 34);
+    ExitBtn = AddToolButton(SpeedPanel, "ExitBtn", ExitItem, "Exit|Exit application", 120);
+    EditBtn = AddToolButton(SpeedPanel, "EditBtn", EditSceneryItem, "Edit|Edit scenery", 72);
+}
 
+void TMainForm::createSummary(QWidget* client) {
+    // The space between the tool buttons and the status bar, which the
+    // design leaves empty. Plain text: a file name may hold "<".
+    SummaryLabel = new QLabel(client);
+    SummaryLabel->setObjectName("SummaryLabel");
+    SummaryLabel->setGeometry(0, 30, kClientWidth, kClientHeight - 30 - 19);
+    SummaryLabel->setTextFormat(Qt::PlainText);
+    SummaryLabel->setWordWrap(true);
+    SummaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SummaryLabel->setContentsMargins(6, 4, 6, 2);
+    SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SummaryLabel->setAccessibleName("Summary");
+}
+
+void TMainForm::createStatusBar(QWidget* client) {
     StatusBar = new TStatusBar(client);
     StatusBar->setObjectName("StatusBar");
     StatusBar->setFont(LayoutFont());
@@ -136,22 +193,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };
-
-    connect(OpenItem, &QAction::triggered, this, &TMainForm::OpenItemClick);
-    connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenItemClick);
-    connect(SaveItem, &QAction::triggered, this, &TMainForm::SaveItemClick);
-    connect(SaveBtn, &QToolButton::clicked, this, &TMainForm::SaveItemClick);
-    connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
-    connect(ExitBtn, &QToolButton::clicked, this, &TMainForm::ExitItemClick);
-    connect(EditSceneryItem, &QAction::triggered, this, &TMainForm::EditSceneryItemClick);
-    connect(EditBtn, &QToolButton::clicked, this, &TMainForm::EditSceneryItemClick);
-    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
-
-    // Fixed size: the client area, with the menu bar above it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setAcceptDrops(true);
-    SpeedPanel->setFocus();
-    FormCreate();
 }
 
 TMainForm::~TMainForm() {
@@ -178,27 +219,27 @@ void TMainForm::ShowHint() { StatusBar->SetPanelText(0, ApplicationHints().Hint(
 
 void TMainForm::ShowDocumentState() {
     setWindowTitle(QString::fromStdString(Doc.Title));
-    SaveItem->setEnabled(Doc.SaveItemEnabled);
-    SaveBtn->setEnabled(Doc.SaveBtnEnabled);
-    EditSceneryItem->setEnabled(Doc.EditSceneryItemEnabled);
-    EditBtn->setEnabled(Doc.EditBtnEnabled);
+    // The document's flags for a menu item and its button are always equal;
+    // the shared action carries them to both.
+    SaveItem->setEnabled(Doc.SaveItemEnabled && Doc.SaveBtnEnabled);
+    EditSceneryItem->setEnabled(Doc.EditSceneryItemEnabled && Doc.EditBtnEnabled);
+    const QString summary = QString::fromStdString(Doc.Summary);
+    if (SummaryLabel->text() != summary) {
+        SummaryLabel->setText(summary);
+        SummaryLabel->setAccessibleDescription(summary);
+    }
 }
 
 void TMainForm::RunCommand(const std::function<void()>& command) {
-    QString error;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         command();
-    } catch (const std::exception& e) {
-        failed = true;
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        failed = true;
-        error = "Unexpected error";
+        failure = std::current_exception();
     }
     ShowDocumentState();
-    if (failed)
-        ShowErrorReport(error);
+    if (failure)
+        ShowErrorReport(MessageOf(failure));
 }
 
 // Commands are refused while Edit scenery runs: WorkStream then holds
@@ -219,14 +260,28 @@ void TMainForm::OpenItemClick() {
         if (path.isEmpty())
             return;
         lastOpenPath_ = path;
-        Doc.Open(ToPath(path));
+        OpenQuietly(path);
     });
+}
+
+void TMainForm::OpenQuietly(const QString& path) {
+    // Open decodes a copy of the file for the summary; the progress bar
+    // belongs to Edit scenery and stays empty meanwhile.
+    struct Quiet {
+        TMainForm* form;
+        explicit Quiet(TMainForm* f) : form(f) { SetRedrawProgressPainter({}); }
+        ~Quiet() {
+            Progress = 0.0f;
+            SetRedrawProgressPainter([f = form] { f->PaintProgress(); });
+        }
+    } quiet(this);
+    Doc.Open(ToPath(path));
 }
 
 void TMainForm::OpenDroppedFile(const QString& path) {
     if (Doc.Busy() || path.isEmpty())
         return;
-    RunCommand([this, path] { Doc.Open(ToPath(path)); });
+    RunCommand([this, path] { OpenQuietly(path); });
 }
 
 void TMainForm::SaveItemClick() {
@@ -252,8 +307,7 @@ void TMainForm::EditSceneryItemClick() {
 }
 
 void TMainForm::PaintProgress() {
-    const TRect rect{StatusBar->Panels[0].Width + 3, 3, StatusBar->width() - 2, StatusBar->height() - 1};
-    StatusBar->DrawPanelNow(1, rect);
+    StatusBar->DrawPanelNow(1, StatusBar->PanelRect(1));
 }
 
 void TMainForm::StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel*, const TRect& rect) {

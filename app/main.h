@@ -9,16 +9,22 @@
 class QAction;
 class QFileDialog;
 class QFrame;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QToolButton;
 
 namespace qmv {
 
-// The main window: menu, four tool buttons, a status bar whose second panel
-// is the progress bar, and the two file dialogs. It shows dialogs, hands the
-// chosen paths to the document and copies the document's title and command
-// availability to its caption and controls.
+// The main window: menu, four tool buttons, a summary of the document, a
+// status bar whose second panel is the progress bar, and the two file
+// dialogs. It shows dialogs, hands the chosen paths to the document and
+// copies the document's title, command availability and summary to its
+// caption, actions and client area.
+//
+// Each command is one QAction, shared by its menu item and its tool button:
+// OpenItem, SaveItem, ExitItem, EditSceneryItem and About1 are the actions,
+// and each *Btn shows one of them, so enabling an action covers both.
 class TMainForm : public QMainWindow, public CommandHost {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -42,6 +48,9 @@ public:
     QMenu* Edit1;
     QAction* EditSceneryItem;
     QToolButton* EditBtn;
+    // Between the tool buttons and the status bar: what the file holds and
+    // what the last command did.
+    QLabel* SummaryLabel;
 
     // The document state: WorkStream, CurrentFileName, BaseCaption.
     Document Doc;
@@ -77,10 +86,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void createActions();
+    void createMenus();
+    void createFileDialogs();
+    void createSpeedPanel(QWidget* client);
+    void createSummary(QWidget* client);
+    void createStatusBar(QWidget* client);
+
     // Runs a command inside the default error report, then shows the
     // document's title and command availability, also after a failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
+    void OpenQuietly(const QString& path);
 
     QString lastOpenPath_;
     bool closePending_ = false;

@@ -18,21 +18,12 @@ namespace qmv::cli {
 
 namespace {
 
-// A name in the folder given with -d, joined with the separator that folder
-// is written with: the same arguments print the same on every platform, and
-// a Windows folder written with backslashes keeps them.
-std::string InFolder(const std::string& dir, const std::string& name) {
-    if (dir.empty())
-        return name;
-#ifdef _WIN32
-    const bool backslashes = dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos;
+// DIR/NAME for -d, with "/" on every system so that the messages read the
+// same everywhere.
+std::string InFolder(const std::string& dir, const std::string& file) {
     const char last = dir.back();
-    if (last == '/' || last == '\\' || (last == ':' && dir.size() == 2))
-        return dir + name;
-    return dir + (backslashes ? "\\" : "/") + name;
-#else
-    return dir.back() == '/' ? dir + name : dir + "/" + name;
-#endif
+    const bool separated = last == '/' || (std::filesystem::path::preferred_separator == '\\' && last == '\\');
+    return dir + (separated ? "" : "/") + Utf8FromPath(PathFromUtf8(file).filename());
 }
 
 int Convert(const Arguments& args) {
@@ -74,7 +65,7 @@ int Convert(const Arguments& args) {
             if (inPlace)
                 target = file;
             else if (!dir.empty())
-                target = InFolder(dir, Utf8FromPath(PathFromUtf8(file).filename()));
+                target = InFolder(dir, file);
             else
                 target = out;
             if (!dryRun && !inPlace)
@@ -101,7 +92,8 @@ int Convert(const Arguments& args) {
                                 "; nothing was written (--accept-damaged converts it all the same)");
             if (!damage.empty())
                 console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
-                            "; converted all the same, and the result's checksums match again\n");
+                            (dryRun ? "; it would be converted all the same\n"
+                                    : "; converted all the same, and the result's checksums match again\n"));
 
             const std::string counts = anyConversion ? Counts(*report, options) : "re-encoded, nothing converted";
             if (dryRun) {

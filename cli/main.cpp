@@ -30,7 +30,8 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     }
     LocalFree(wide);
     SetConsoleOutputCP(CP_UTF8);
-    // Files and pipes get the same bytes as on Linux: no CR before each LF.
+    // The same bytes as on every other system: no CR before each line end,
+    // which would also break --json for the scripts that read it.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     return args;

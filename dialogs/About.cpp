@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include "dialogs/Layout.h"
+#include "qmv/Version.h"
 
 namespace qmv {
 
@@ -165,7 +166,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setPixmap(QPixmap::fromImage(DrawAboutPicture()));
 
     ProductName = MakeLabel(Panel1, "QMV Save Game Modifier", 152, 16, 121, 13);
-    Version = MakeLabel(Panel1, "Version 1.01", 176, 40, 59, 13);
+    Version = MakeLabel(Panel1, QStringLiteral("Version ") + QString::fromLatin1(kVersion), 176, 40, 59, 13);
     Copyright = MakeLabel(Panel1, QString::fromUtf8("Copyright \u00a9 2026"), 168, 64, 71, 13);
     Author = MakeLabel(Panel1, "The QMV Save Game Modifier authors", 168, 104, 81, 13);
     ProductName->setObjectName("ProductName");

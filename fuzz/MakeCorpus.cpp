@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     Write("decoder", "runs", {}, {0x80, 0x41, 0x81, 0x42, 0xFF, 0x43, 0x84, 0x00, 0x01, 0x02, 0x03, 0x04});
     Write("decoder", "literal-128", {}, Cat({{0x7F}, Seq(0, 127), {1, 2, 3, 4}}));
 
-    // First byte: which file name the encoder is given.
+    // First byte: which file name the encoder is given (and, from 0xF0 on,
+    // a long repetition too).
     Write("roundtrip", "inner", {0}, {0x61, 0x62, 0x63, 0x01, 0x00, 0x00, 0x00});
     Write("roundtrip", "zero-inner-td4", {1}, {0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00});
     Write("roundtrip", "block-limits", {0},
@@ -93,6 +94,12 @@ int main(int argc, char** argv) {
                {0x41, 0x42, 0x42},
                {0x01, 0x00, 0x00, 0x00}}));
     Write("roundtrip", "park-head", {0}, Cat({Bytes(decoded.begin(), decoded.begin() + 6000), {0x09, 0, 0, 0}}));
+    // First byte 0xF0 and up: also repeated to some 210 KB. A literal of one
+    // and a run of two, over and over, codes to a third more than itself.
+    Bytes growing;
+    for (int i = 0; i < 255; ++i)
+        growing.insert(growing.end(), {uint8_t(2 * i), uint8_t(2 * i + 1), uint8_t(2 * i + 1)});
+    Write("roundtrip", "growing-long", {0xF0}, Cat({growing, {0x01, 0, 0, 0}}));
 
     // First byte: the four flags, and bit 4 for coded data.
     Write("scenery", "park-all", {0x1F}, coded);

@@ -1,6 +1,12 @@
 // The encoder on arbitrary decoded data, then the decoder on its output.
 // The coded file must be the byte-by-byte encoder's, and decoding it must
 // give the data back with its refreshed inner value.
+//
+// The first byte picks the file name. Above 200 KB the encoder starts with
+// room for the data and 64 KB more and grows when the blocks need it, so
+// one input in sixteen (first byte 0xF0 and up) is also tried repeated to
+// some 210 KB, cut at a length it chooses: data that codes to more than
+// itself then makes the output grow.
 
 #include <cstdint>
 #include <string>
@@ -13,22 +19,19 @@
 using namespace qmv;
 
 namespace {
+
 // Names that select each trailer addend, and ones that must not.
 const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
-        return 0;
-    const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
-    fuzz::Bytes refreshed(data + 1, data + size);
+void Check(const std::string& name, const fuzz::Bytes& input) {
+    fuzz::Bytes refreshed = input;
     reference::ProgressLog expectedLog;
     const fuzz::Bytes expected = reference::Encode(refreshed, name, &expectedLog);
 
     std::vector<float> redraws;
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     MemoryStream stream;
-    stream.Assign(data + 1, size - 1);
+    stream.Assign(input.data(), input.size());
     EncodeSavedGame(stream, name);
     SetRedrawProgressPainter({});
 
@@ -49,5 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetPosition(0);
     DecodeSavedGame(stream);
     FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == refreshed);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+    const fuzz::Bytes input(data + 1, data + size);
+    Check(name, input);
+    if (data[0] >= 0xF0 && !input.empty()) {
+        const size_t length = 210 * 1024 + size_t(data[0] & 15) * 997;
+        fuzz::Bytes longer;
+        longer.reserve(length + input.size());
+        while (longer.size() < length)
+            longer.insert(longer.end(), input.begin(), input.end());
+        longer.resize(length);
+        Check(name, longer);
+    }
     return 0;
 }

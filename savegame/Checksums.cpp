@@ -111,6 +111,10 @@ inline uint32_t DataGroup(uint32_t s, const uint8_t* p, uint64_t mask) {
 
 } // namespace
 
+// The rounds take their first kLead bytes one by one: inputs of 64 bytes or
+// more hold them.
+static_assert(FileRounds::kLead < 64);
+
 uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     if (n < 64)
         return FileChecksumBytewise(s, p, n);

@@ -79,8 +79,13 @@ public:
     // most 125 bytes later.
     static constexpr size_t kAhead = 192;
     static constexpr size_t kWords = (kStretch + kAhead) / 64;
-    // Bytes read from the start of the stretch on.
+    // Bytes read from the start of the stretch on: the compares of the
+    // last word look one byte past it.
     static constexpr size_t kReach = kStretch + kAhead + 1;
+    static_assert((kStretch + kAhead) % 64 == 0 && kReach == 64 * kWords + 1);
+    // A mapped block starts in the stretch and its copies read at most
+    // kMaxBlock + 15 bytes from its start (16 at a time).
+    static_assert(kStretch + kMaxBlock + 15 <= kReach);
 
     // The maps of the stretch from start; the data must hold kReach bytes
     // from start on, and 64 bytes in front of it unless start is 0.

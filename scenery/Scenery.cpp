@@ -8,8 +8,8 @@ namespace qmv {
 namespace {
 
 // One walk: counts every conversion that the options switch on and, when
-// apply is set, makes it. The road and the repair tests of a path read
-// bytes that neither change writes (4 and 6, and 5), so each sees the
+// apply is set, makes it, in place. Of a path, the road change writes byte
+// 4 only and the repair test reads byte 5 only, so each test sees the
 // element as it was. The walk visits the elements from the map's start to
 // its end one after another, so once the end is known a plain pass over
 // them does the same without following the tiles.

@@ -1,15 +1,17 @@
 // The main window in the offscreen platform: start state, hints, every
 // command's way in, the progress bar's pixels, a whole Open/Edit/Save, the
-// error report, dropping a file, and commands refused while Edit scenery
-// runs.
+// summary, the damaged-file question, what Open and Save refuse, the error
+// report, dropping a file, and commands refused while Edit scenery runs.
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileSystemModel>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -28,7 +30,11 @@
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/app/WindowTest.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
 #include "tests/support/Files.h"
+
+#include <sys/stat.h>
 
 using namespace qmv;
 using qmv::test::TempDir;
@@ -39,6 +45,8 @@ const QString kCaption = "QMV Save Game Modifier";
 const QRgb kBlue = qRgb(0, 0, 255);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString CurrentName() { return Q(Utf8FromPath(MainForm->Doc.CurrentFileName)); }
+QString Summary() { return MainForm->SummaryLabel->text(); }
 
 // A park with one element for each conversion, on tiles of their own.
 testkit::SavedGameBuilder SmallPark() {
@@ -77,6 +85,18 @@ QList<int> BlueColumns(const QImage& image, int y) {
         if (image.pixel(x, y) == kBlue)
             columns.append(x);
     return columns;
+}
+
+// The file dialog's list of file types: the box that offers its filters.
+QComboBox* TypeList(QFileDialog* d) {
+    for (QComboBox* box : d->findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items.append(box->itemText(i));
+        if (items == d->nameFilters())
+            return box;
+    }
+    return nullptr;
 }
 
 void PointAt(QWidget* w, QPoint local) {
@@ -125,8 +145,9 @@ private slots:
     void startState() {
         QCOMPARE(QCoreApplication::applicationName(), kCaption);
         QCOMPARE(MainForm->windowTitle(), kCaption);
-        QCOMPARE(MainForm->Doc.BaseCaption, kCaption);
-        QVERIFY(MainForm->Doc.CurrentFileName.isEmpty());
+        QCOMPARE(Q(MainForm->Doc.BaseCaption), kCaption);
+        QVERIFY(MainForm->Doc.CurrentFileName.empty());
+        QCOMPARE(Summary(), QString());
         QCOMPARE(MainForm->Doc.WorkStream.Size(), 0);
         for (QAction* a : {MainForm->OpenItem, MainForm->ExitItem, MainForm->About1})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
@@ -177,11 +198,25 @@ private slots:
             QCOMPARE(b.button->parentWidget(), MainForm->SpeedPanel);
             QCOMPARE(b.button->geometry(), b.geometry);
             QCOMPARE(b.button->toolTip(), QString(b.tip));
-            QVERIFY(b.button->text().isEmpty());
+            QCOMPARE(b.button->toolButtonStyle(), Qt::ToolButtonIconOnly);
             // Two images: the disabled one is not the enabled one.
             const QIcon icon = b.button->icon();
             QVERIFY(icon.pixmap(16, QIcon::Normal).toImage() != icon.pixmap(16, QIcon::Disabled).toImage());
         }
+        // Each button shows its menu item's command, so one switch covers both.
+        QCOMPARE(MainForm->OpenBtn->defaultAction(), MainForm->OpenItem);
+        QCOMPARE(MainForm->SaveBtn->defaultAction(), MainForm->SaveItem);
+        QCOMPARE(MainForm->EditBtn->defaultAction(), MainForm->EditSceneryItem);
+        QCOMPARE(MainForm->ExitBtn->defaultAction(), MainForm->ExitItem);
+        for (QAction* a : {MainForm->OpenItem, MainForm->SaveItem, MainForm->EditSceneryItem, MainForm->ExitItem})
+            QVERIFY2(!a->isIconVisibleInMenu(), qPrintable(a->objectName()));
+        // The summary fills the space between the buttons and the status bar.
+        QCOMPARE(MainForm->SummaryLabel->parentWidget(), client);
+        QCOMPARE(MainForm->SummaryLabel->geometry(), QRect(0, 30, 328, 90));
+        QVERIFY(MainForm->SummaryLabel->wordWrap());
+        QCOMPARE(MainForm->SummaryLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(MainForm->SummaryLabel->font(), MainForm->font());
+        QCOMPARE(MainForm->SummaryLabel->accessibleName(), QString("Summary"));
         QCOMPARE(MainForm->StatusBar->Panels.size(), size_t(2));
         QCOMPARE(MainForm->StatusBar->Panels[0].Width, 80);
         QCOMPARE(MainForm->StatusBar->PanelRect(1), (TRect{83, 3, 326, 18}));
@@ -394,7 +429,7 @@ private slots:
 
         OpenThroughDialog(source);
         QCOMPARE(MainForm->windowTitle(), kCaption + " - Forest");
-        QCOMPARE(MainForm->Doc.CurrentFileName, source);
+        QCOMPARE(CurrentName(), source);
         QVERIFY(MainForm->SaveItem->isEnabled() && MainForm->SaveBtn->isEnabled());
         QVERIFY(MainForm->EditSceneryItem->isEnabled() && MainForm->EditBtn->isEnabled());
 
@@ -420,7 +455,7 @@ private slots:
         QVERIFY(*saved);
         QCOMPARE(offered, source);
         QCOMPARE(MainForm->windowTitle(), kCaption + " - Forest roads");
-        QCOMPARE(MainForm->Doc.CurrentFileName, target);
+        QCOMPARE(CurrentName(), target);
 
         const auto written = test::ReadFile(target.toStdString());
         QVERIFY(written.has_value());
@@ -438,6 +473,191 @@ private slots:
         QCOMPARE(*test::ReadFile(source.toStdString()), park.Encoded());
     }
 
+    void summaryAfterEachStep_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("afterOpen");
+        QTest::addColumn<QString>("afterEdit");
+        QTest::newRow("sound") << "sound"
+                               << "Park.SV4, %1: sound saved game.\nCan be converted: 1 path tile, 1 Sphinx, 1 mine "
+                                  "shaft and 1 vandalized object."
+                               << "Changed: 1 path tile became a road and 1 Sphinx became a house.\nNot saved yet: "
+                                  "File > Save...";
+        QTest::newRow("damaged") << "damaged"
+                                 << "Park.SV4, %1: damaged saved game ("
+                                 << "Changed: 1 path tile became a road and 1 Sphinx became a house.\nNot saved "
+                                    "yet: File > Save...";
+        QTest::newRow("not a saved game") << "text"
+                                          << "Park.SV4, 5 bytes: not a saved game (" << QString();
+    }
+
+    void summaryAfterEachStep() {
+        QFETCH(QString, kind);
+        QFETCH(QString, afterOpen);
+        QFETCH(QString, afterEdit);
+        std::vector<uint8_t> bytes = SmallPark().Encoded();
+        if (kind == "damaged")
+            bytes.back() ^= 0x01; // the trailer, after the map
+        else if (kind == "text")
+            bytes = {'h', 'e', 'l', 'l', 'o'};
+        TempDir parks;
+        const QString path = Q(parks / "Park.SV4");
+        WriteGame(path, bytes);
+        OpenThroughDialog(path);
+        if (afterOpen.contains("%1"))
+            afterOpen = afterOpen.arg(Q(FormatSize(bytes.size())));
+        QVERIFY2(Summary().startsWith(afterOpen), qPrintable(Summary()));
+        // Screen readers get the same text.
+        QCOMPARE(MainForm->SummaryLabel->accessibleDescription(), Summary());
+        // Working it out read a copy: the document holds the file's bytes.
+        QCOMPARE(Content(MainForm->Doc.WorkStream), bytes);
+
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->MakeRoadsCheckBox->setChecked(true);
+            d->SphinxToHouseCheckBox->setChecked(true);
+            d->OKBtn->click();
+        });
+        // A damaged file is converted only on Yes; anything else is refused.
+        auto question = test::WhenShown<QMessageBox>([](QMessageBox* box) {
+            box->button(box->objectName() == "DamagedQuestion" ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
+        const QString opened = Summary();
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok);
+        QCOMPARE(*question, kind != "sound");
+        if (afterEdit.isEmpty()) {
+            QCOMPARE(Summary(), opened);
+            QCOMPARE(Content(MainForm->Doc.WorkStream), bytes);
+            return;
+        }
+        QCOMPARE(Summary(), afterEdit);
+
+        // A folder of its own for each row, so that no overwrite question comes.
+        TempDir folder;
+        const QString target = Q(folder / "Park saved.SV4");
+        auto saved = test::AnswerFileDialog(target);
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QCOMPARE(Summary(), "Saved to " + target + ".");
+        QCOMPARE(*test::ReadFile(target.toStdString()), Content(MainForm->Doc.WorkStream));
+    }
+
+    void damagedFileQuestion() {
+        std::vector<uint8_t> bytes = SmallPark().Encoded();
+        bytes.back() ^= 0x01;
+        const QString path = Path("Hurt.SV4");
+        WriteGame(path, bytes);
+        MainForm->OpenDroppedFile(path);
+
+        // No: nothing changes, not even the summary.
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+        QMessageBox::StandardButtons buttons;
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->MakeRoadsCheckBox->setChecked(true);
+            d->OKBtn->click();
+        });
+        auto asked = test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            byDefault = box->standardButton(box->defaultButton());
+            // Enter takes the default.
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const QString opened = Summary();
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok && *asked);
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(title, kCaption);
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(byDefault, QMessageBox::No);
+        QVERIFY2(text.startsWith("Hurt.SV4 is damaged: "), qPrintable(text));
+        QVERIFY2(text.endsWith("Convert it anyway?"), qPrintable(text));
+        QCOMPARE(Content(MainForm->Doc.WorkStream), bytes);
+        QCOMPARE(Summary(), opened);
+        QCOMPARE(FirstPanel(), QString());
+
+        // Yes: converted, and the result is sound.
+        ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) { d->OKBtn->click(); });
+        asked = test::WhenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok && *asked);
+        QCOMPARE(FirstPanel(), QString("Done"));
+        SceneryOptions roads;
+        roads.MakeRoads = true;
+        const auto expected = Converted(SmallPark().Decoded(), roads);
+        const auto decoded = testkit::DecodeBytes(Content(MainForm->Doc.WorkStream));
+        QCOMPARE(decoded.size(), expected.size());
+        QVERIFY(std::equal(decoded.begin(), decoded.end() - 4, expected.begin()));
+    }
+
+    void openAndSaveRefuseWhatIsNotAFile() {
+        const QString park = Path("Kept.SV4");
+        WriteGame(park, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(park);
+        const QString fifo = Path("pipe.SV4");
+        QCOMPARE(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+        // Open on a FIFO with no writer returns at once with the refusal.
+        auto report = test::ReadNextReport();
+        OpenThroughDialog(fifo);
+        QTRY_COMPARE(report->text, "Cannot open file " + fifo + ": not a regular file.");
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Kept");
+        QCOMPARE(Content(MainForm->Doc.WorkStream), SmallPark().Encoded());
+
+        // Save onto it, after yes to the overwrite question: refused, and it
+        // is still a FIFO.
+        QString refusal;
+        std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                test::WhenShown<QMessageBox>(answer);
+                yes->click();
+                return;
+            }
+            refusal = box->text();
+            box->button(QMessageBox::Ok)->click();
+        };
+        auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>(answer);
+            test::EnterFileName(d, fifo);
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*answered);
+        QTRY_COMPARE(refusal, "Cannot create file " + fifo + ": not a regular file.");
+        struct stat st {};
+        QCOMPARE(stat(fifo.toLocal8Bit().constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Kept");
+        QCOMPARE(CurrentName(), park);
+    }
+
+    void errorReportSaysWhatFailed_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("out of memory") << 0 << "Out of memory while expanding memory stream";
+        QTest::newRow("a platform error") << 1 << "Cannot open file /p/x.SV4: Permission denied";
+        QTest::newRow("something unknown") << 2 << "Unexpected error";
+    }
+
+    void errorReportSaysWhatFailed() {
+        QFETCH(int, which);
+        QFETCH(QString, message);
+        std::exception_ptr failure;
+        try {
+            if (which == 0)
+                throw std::bad_alloc();
+            if (which == 1)
+                throw PlatformError("Cannot open file /p/x.SV4: Permission denied");
+            throw 42;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QCOMPARE(MessageOf(failure), message);
+    }
+
     void openDialogRemembersItsPath() {
         const QString first = Path("First.SV4");
         WriteGame(first, SmallPark().Encoded());
@@ -447,7 +667,7 @@ private slots:
         QCOMPARE(MainForm->SaveDialog->nameFilters(), (QStringList{"All Files (*.*)", "QMV save games (*.SV4)"}));
         QCOMPARE(MainForm->SaveDialog->selectedNameFilter(), QString("QMV save games (*.SV4)"));
         QVERIFY(!MainForm->SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
-        QVERIFY(MainForm->SaveDialog->defaultSuffix().isEmpty());
+        QCOMPARE(MainForm->SaveDialog->defaultSuffix(), QString("SV4"));
 
         OpenThroughDialog(first);
         QString offered;
@@ -460,7 +680,7 @@ private slots:
         QCOMPARE(offered, first);
         // Cancelling changed nothing.
         QCOMPARE(MainForm->windowTitle(), kCaption + " - First");
-        QCOMPARE(MainForm->Doc.CurrentFileName, first);
+        QCOMPARE(CurrentName(), first);
     }
 
     void savingOverAFileAsksFirst() {
@@ -524,32 +744,96 @@ private slots:
         TempDir folder;
         for (const char* name : {"README", "park.SV4", "other.sv4", "notes.txt"})
             test::WriteFile(folder / name, {1});
-        QFileDialog* dialog = MainForm->SaveDialog;
-        dialog->setDirectory(Q(folder.Path().string()));
-        auto* model = dialog->findChild<QFileSystemModel*>();
-        QVERIFY(model);
-        auto listed = [&] {
-            QStringList names;
-            const QModelIndex root = model->index(Q(folder.Path().string()));
-            for (int i = 0; i < model->rowCount(root); ++i)
-                names.append(model->index(i, 0, root).data().toString());
-            names.sort();
-            return names;
-        };
-        QTRY_COMPARE(listed(), (QStringList{"other.sv4", "park.SV4"}));
+        const QString source = Path("Forest.SV4");
+        WriteGame(source, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(source);
 
-        // All files, with a dot or without; the typed name stays as typed.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        name->setText("Forest.SV4");
-        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-        QVERIFY(types);
-        types->setCurrentIndex(0);
-        emit types->activated(0);
-        QTRY_COMPARE(listed(), (QStringList{"README", "notes.txt", "other.sv4", "park.SV4"}));
-        QCOMPARE(name->text(), QString("Forest.SV4"));
-        types->setCurrentIndex(1);
-        emit types->activated(1);
-        QTRY_COMPARE(listed(), (QStringList{"other.sv4", "park.SV4"}));
+        QStringList withSV4, withAll, backToSV4;
+        QString nameAfterAll, nameAfterSV4;
+        auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            // Closed also when a check below fails and returns early.
+            const std::unique_ptr<QDialog, void (*)(QDialog*)> closer(d, [](QDialog* dialog) { dialog->reject(); });
+            d->setDirectory(Q(folder.Path().string()));
+            auto* model = qobject_cast<QFileSystemModel*>(d->proxyModel()->sourceModel());
+            QVERIFY(model);
+            auto listed = [&] {
+                QStringList names;
+                const QModelIndex root = model->index(Q(folder.Path().string()));
+                for (int i = 0; i < model->rowCount(root); ++i)
+                    names.append(model->index(i, 0, root).data().toString());
+                names.sort();
+                return names;
+            };
+            auto name = [d] { return QFileInfo(d->selectedFiles().value(0)).fileName(); };
+            QTRY_VERIFY(!listed().isEmpty());
+            withSV4 = listed();
+            test::EnterFileName(d, "Forest.SV4");
+            // The player picks the other type with the keyboard.
+            auto* types = TypeList(d);
+            QVERIFY(types);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Up);
+            QTRY_COMPARE(listed().size(), 4);
+            withAll = listed();
+            nameAfterAll = name();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTRY_COMPARE(listed().size(), 2);
+            backToSV4 = listed();
+            nameAfterSV4 = name();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*answered);
+        // Names match in any case; all files, with a dot or without; the
+        // typed name stays as typed.
+        QCOMPARE(withSV4, (QStringList{"other.sv4", "park.SV4"}));
+        QCOMPARE(withAll, (QStringList{"README", "notes.txt", "other.sv4", "park.SV4"}));
+        QCOMPARE(backToSV4, withSV4);
+        QCOMPARE(nameAfterAll, QString("Forest.SV4"));
+        QCOMPARE(nameAfterSV4, QString("Forest.SV4"));
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Forest");
+    }
+
+    void saveAddsTheExtensionOfTheChosenType_data() {
+        QTest::addColumn<bool>("allFiles");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension, .SV4 type") << false << "out1"
+                                                 << "out1.SV4";
+        QTest::newRow("an extension of its own") << false << "out2.TD4"
+                                                 << "out2.TD4";
+        QTest::newRow("no extension, all files") << true << "out3"
+                                                 << "out3";
+    }
+
+    void saveAddsTheExtensionOfTheChosenType() {
+        QFETCH(bool, allFiles);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const QString source = Path("Suffix.SV4");
+        WriteGame(source, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(source);
+        TempDir folder;
+        bool accepted = false;
+        auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            const std::unique_ptr<QDialog, void (*)(QDialog*)> closer(d, [](QDialog* dialog) {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            d->setDirectory(Q(folder.Path().string()));
+            if (allFiles) {
+                auto* types = TypeList(d);
+                QVERIFY(types);
+                QTest::keyClick(types, Qt::Key_Up);
+                QTRY_VERIFY(d->defaultSuffix().isEmpty());
+            }
+            test::EnterFileName(d, typed);
+            static_cast<QDialog*>(d)->accept();
+            accepted = true;
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*answered && accepted);
+        QCOMPARE(test::ListDir(folder.Path()), std::vector<std::string>{written.toStdString()});
+        QCOMPARE(CurrentName(), Q(folder / written.toStdString()));
     }
 
     void errorReportForAMissingFile() {
@@ -561,7 +845,7 @@ private slots:
         auto report = test::ReadNextReport();
         OpenThroughDialog(missing);
         QCOMPARE(report->title, kCaption);
-        QCOMPARE(report->text, "Cannot open file " + missing + ".");
+        QCOMPARE(report->text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(report->icon, QMessageBox::Critical);
         QCOMPARE(report->buttons, 1);
         // The window still shows the document it holds.
@@ -600,7 +884,7 @@ private slots:
         };
         QVERIFY(drop(path));
         QCOMPARE(MainForm->windowTitle(), kCaption + " - Dropped Park");
-        QCOMPARE(MainForm->Doc.CurrentFileName, path);
+        QCOMPARE(CurrentName(), path);
         QVERIFY(MainForm->EditBtn->isEnabled());
         QCOMPARE(Content(MainForm->Doc.WorkStream), SmallPark().Encoded());
 
@@ -608,7 +892,7 @@ private slots:
         const QString missing = Path("Gone.SV4");
         auto report = test::ReadNextReport();
         QVERIFY(drop(missing));
-        QTRY_COMPARE(report->text, "Cannot open file " + missing + ".");
+        QTRY_COMPARE(report->text, "Cannot open file " + missing + ": No such file or directory.");
         QCOMPARE(MainForm->windowTitle(), kCaption + " - Dropped Park");
 
         // Several files, or something that is not a file, are not taken.
@@ -622,6 +906,26 @@ private slots:
         QDragEnterEvent enterWeb(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(MainForm, &enterWeb);
         QVERIFY(!enterWeb.isAccepted());
+    }
+
+    void openLeavesTheProgressBarEmpty() {
+        // Big enough for the decoder to report progress while Open works
+        // out the summary.
+        const QString path = Path("Large.SV4");
+        WriteGame(path, testkit::RealisticPark(400000, 3).Encoded());
+        // Making the park ran the encoder, which painted the bar.
+        Progress = 0.0f;
+        RedrawProgress();
+        QVERIFY(BlueColumns(Surface(MainForm->StatusBar), 10).isEmpty());
+        OpenThroughDialog(path);
+        QVERIFY2(Summary().contains("sound saved game"), qPrintable(Summary()));
+        QCOMPARE(Progress, 0.0f);
+        QVERIFY(BlueColumns(Surface(MainForm->StatusBar), 10).isEmpty());
+        // The bar still works for Edit scenery.
+        Progress = 0.5f;
+        RedrawProgress();
+        QCOMPARE(BlueColumns(Surface(MainForm->StatusBar), 10).size(), 122);
+        Progress = 0.0f;
     }
 
     void nothingStartsWhileEditSceneryRuns() {
@@ -671,7 +975,7 @@ private slots:
         QVERIFY(ranDuringPhase);
         QCOMPARE(started, QStringList());
         QVERIFY(!closedDuringPhase);
-        QCOMPARE(MainForm->Doc.CurrentFileName, path);
+        QCOMPARE(CurrentName(), path);
         // The command ran to its end on the document it started with...
         SceneryOptions options;
         options.MineShaftToHouse = true;

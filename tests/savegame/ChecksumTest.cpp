@@ -77,7 +77,7 @@ TEST(Checksums, LongInputsAgreeWithTheByteWiseDefinition) {
 // of packed non-zero bytes) and the rest one by one; every length around a
 // group edge and every mix of zero and non-zero bytes must give the
 // byte-wise sums, from each DataChecksum kernel this processor can run.
-TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
+void GroupedSumsAgree(bool compacting) {
     struct Shape {
         const char* name;
         uint8_t (*byte)(size_t i, uint32_t noise);
@@ -112,7 +112,7 @@ TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
             const uint32_t expected = reference::DataChecksum(withInner);
             ASSERT_EQ(DataChecksumOf(part.data(), n), expected) << shape.name << " " << n;
             ASSERT_EQ(detail::DataChecksumGroups(49, part.data(), n), expected) << shape.name << " " << n;
-            if (detail::HasCompactingKernel()) {
+            if (compacting) {
                 ASSERT_EQ(detail::DataChecksumCompacting(49, part.data(), n), expected) << shape.name << " " << n;
             }
         }
@@ -126,6 +126,14 @@ TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
                 << shape.name << " cut " << cut;
         }
     }
+}
+
+TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) { GroupedSumsAgree(false); }
+
+TEST(Checksums, CompactedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
+    if (!detail::HasCompactingKernel())
+        GTEST_SKIP() << "this processor has no AVX-512 VBMI2, so the compacting kernel cannot run here";
+    GroupedSumsAgree(true);
 }
 
 // The encoder takes both sums in one loop; whatever the two lengths, each
@@ -143,7 +151,7 @@ TEST(Checksums, BothSumsInOneLoopAreEachSumAlone) {
     }
     const size_t dataLengths[] = {0, 1, 63, 64, 2047, 2048, 2049, 5000, 20000};
     const size_t bodyLengths[] = {0, 17, 63, 64, 65, 100, 4097, 12345, 30000};
-    for (bool wide : {true, false}) {
+    for (bool wide : {false, true}) {
         SetWideKernelsForTesting(wide);
         for (size_t n : dataLengths) {
             for (size_t m : bodyLengths) {
@@ -155,6 +163,9 @@ TEST(Checksums, BothSumsInOneLoopAreEachSumAlone) {
         }
     }
     SetWideKernelsForTesting(true);
+    if (!detail::HasCompactingKernel())
+        GTEST_SKIP() << "checked with the portable kernels only: this processor has no AVX-512 VBMI2, so the "
+                        "shared loop cannot run here";
 }
 
 TEST(Checksums, TrailerAddendFollowsTheExtension) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "platform/Cpu.h"
+
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"
@@ -144,6 +150,83 @@ TEST(Encoder, ProgressAfterEvery5001Bytes) {
         EXPECT_EQ(rec.values.size(), 1u);
         EXPECT_EQ(rec.values[0], 1.0f);
     }
+}
+
+// Data whose coding takes the most bytes per byte: a literal of one byte
+// and a run of two, over and over (4 bytes for 3).
+Bytes Growing(size_t size) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 2 * (i / 3) : 2 * (i / 3) + 1);
+    return data;
+}
+
+// What the encoder may write for the blocks that start in a stretch of
+// data, checked against the blocks of the byte-wise coder: the sum over
+// those blocks, and the 16-byte copies that reach past the last of them.
+TEST(Encoder, CodedRoomHoldsTheBlocksThatStartInAStretch) {
+    std::mt19937 rng(5);
+    Bytes noise(3000);
+    for (auto& b : noise)
+        b = static_cast<uint8_t>(rng() % 4);
+    const struct {
+        const char* name;
+        Bytes data;
+    } shapes[] = {
+        {"one and two", Growing(3000)},
+        {"literals of 125", Concat({Sequence(0, 0xFF), Sequence(0, 0xFF), Sequence(0, 0xFF)})},
+        {"runs cut at 125 and single bytes", Concat({Repeat(7, 126), Hex("01"), Repeat(8, 251), Hex("02 03")})},
+        {"noise of four values", noise},
+    };
+    size_t worstOfOne = 0;
+    for (const auto& shape : shapes) {
+        // Where each block starts in the data, and what it writes.
+        std::vector<size_t> starts, written;
+        const Bytes body = reference::CodeBlocks(shape.data);
+        size_t at = 0;
+        for (size_t pos = 0; pos < body.size();) {
+            const auto c = static_cast<int8_t>(body[pos]);
+            const size_t taken = c >= 0 ? size_t(c) + 1 : size_t(1 - c);
+            const size_t bytes = c >= 0 ? taken + 1 : 2;
+            starts.push_back(at);
+            written.push_back(bytes);
+            at += taken;
+            pos += bytes;
+        }
+        for (size_t n : {1, 2, 3, 16, 17, 124, 125, 126, 500, 2000}) {
+            for (size_t from = 0; from < shape.data.size(); ++from) {
+                size_t sum = 0;
+                for (size_t b = 0; b < starts.size(); ++b)
+                    if (starts[b] >= from && starts[b] < from + n)
+                        sum += written[b];
+                if (n == 1)
+                    worstOfOne = std::max(worstOfOne, sum);
+                ASSERT_LE(sum + 15, CodedRoom(n)) << shape.name << ", " << n << " bytes from " << from;
+            }
+        }
+    }
+    // One byte may begin a literal of 125: any rule near twice the bytes
+    // alone is short by more than a block.
+    EXPECT_EQ(worstOfOne, 126u);
+}
+
+// Above 200 KB the encoder starts with room for the data and 64 KB more:
+// data that codes to a third more than itself makes it grow, up to a long
+// literal that crosses into the bytes in front of the inner value.
+TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
+    Bytes data = Concat({Growing(300000), Sequence(0, 0xFF), Sequence(0, 0x90), Hex("01 00 00 00")});
+    for (bool wide : {false, true}) {
+        SetWideKernelsForTesting(wide);
+        SCOPED_TRACE(wide ? "wide kernels where the processor has them" : "portable kernels");
+        Bytes refreshed = data;
+        const Bytes expected = reference::Encode(refreshed, "park.SV4");
+        ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
+        EXPECT_EQ(Encode(data), expected);
+        Bytes tail = Concat({Growing(250000), Repeat(0x33, 200), Sequence(1, 0xF0), Hex("05 06 07 08")});
+        Bytes tailRefreshed = tail;
+        EXPECT_EQ(Encode(tail, "a.td4"), reference::Encode(tailRefreshed, "a.td4"));
+    }
+    SetWideKernelsForTesting(true);
 }
 
 TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {

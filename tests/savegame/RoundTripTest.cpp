@@ -112,7 +112,12 @@ Bytes LongData(std::mt19937& rng) {
 // with the kernels every processor runs.
 class EveryKernel : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { SetWideKernelsForTesting(GetParam()); }
+    void SetUp() override {
+        SetWideKernelsForTesting(true);
+        if (GetParam() && !HasWideVectors())
+            GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
+        SetWideKernelsForTesting(GetParam());
+    }
     void TearDown() override { SetWideKernelsForTesting(true); }
 };
 

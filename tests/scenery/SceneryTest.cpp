@@ -25,7 +25,12 @@ constexpr SceneryOptions kRepair{false, false, false, true};
 // them, and with the kernels every processor runs.
 class Scenery : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { SetWideKernelsForTesting(GetParam()); }
+    void SetUp() override {
+        SetWideKernelsForTesting(true);
+        if (GetParam() && !HasWideVectors())
+            GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
+        SetWideKernelsForTesting(GetParam());
+    }
     void TearDown() override { SetWideKernelsForTesting(true); }
 };
 

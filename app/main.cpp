@@ -260,14 +260,28 @@ void TMainForm::OpenItemClick() {
         if (path.isEmpty())
             return;
         lastOpenPath_ = path;
-        Doc.Open(ToPath(path));
+        OpenQuietly(path);
     });
+}
+
+void TMainForm::OpenQuietly(const QString& path) {
+    // Open decodes a copy of the file for the summary; the progress bar
+    // belongs to Edit scenery and stays empty meanwhile.
+    struct Quiet {
+        TMainForm* form;
+        explicit Quiet(TMainForm* f) : form(f) { SetRedrawProgressPainter({}); }
+        ~Quiet() {
+            Progress = 0.0f;
+            SetRedrawProgressPainter([f = form] { f->PaintProgress(); });
+        }
+    } quiet(this);
+    Doc.Open(ToPath(path));
 }
 
 void TMainForm::OpenDroppedFile(const QString& path) {
     if (Doc.Busy() || path.isEmpty())
         return;
-    RunCommand([this, path] { Doc.Open(ToPath(path)); });
+    RunCommand([this, path] { OpenQuietly(path); });
 }
 
 void TMainForm::SaveItemClick() {

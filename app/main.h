@@ -97,6 +97,7 @@ private:
     // document's title and command availability, also after a failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
+    void OpenQuietly(const QString& path);
 
     QString lastOpenPath_;
     bool closePending_ = false;

@@ -102,7 +102,8 @@ void Decode(benchmark::State& state, const Shape& shape) {
     CountDecodedBytes(state, shape);
 }
 
-// A fresh output buffer each time, as the decoder makes one.
+// A fresh output buffer each time, from the same allocator as the
+// decoder's, so that both pay the same for fresh memory.
 void TiffDecode(benchmark::State& state, const Shape& shape) {
     const Prepared& data = Data(shape);
     const size_t size = data.park.decoded.size();
@@ -114,15 +115,14 @@ void TiffDecode(benchmark::State& state, const Shape& shape) {
         }
     }
     for (auto _ : state) {
-        auto* out = static_cast<uint8_t*>(std::malloc(size));
-        if (out == nullptr || !data.strip->Decode(out)) {
+        MemoryStream out;
+        out.Resize(size);
+        if (!data.strip->Decode(out.Data())) {
             state.SkipWithError("libtiff failed to decode");
-            std::free(out);
             break;
         }
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(out.Data());
         benchmark::ClobberMemory();
-        std::free(out);
     }
     CountDecodedBytes(state, shape);
 }

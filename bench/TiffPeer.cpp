@@ -63,6 +63,8 @@ struct TiffStrip::File {
     static void Unmap(thandle_t, tdata_t, toff_t) {}
 
     TIFF* Open(const char* mode) {
+        TIFFSetErrorHandler(Quiet);
+        TIFFSetWarningHandler(Quiet);
         pos = 0;
         return TIFFClientOpen("peer", mode, this, Read, Write, Seek, Close, Size, Map, Unmap);
     }
@@ -71,7 +73,6 @@ struct TiffStrip::File {
 namespace {
 
 void SetFields(TIFF* tif, size_t size) {
-    TIFFSetErrorHandler(Quiet);
     TIFFSetWarningHandler(Quiet);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
@@ -85,17 +86,29 @@ void SetFields(TIFF* tif, size_t size) {
 
 } // namespace
 
-TiffStrip::TiffStrip(const uint8_t* body, size_t bodySize, size_t decodedSize)
-    : file_(std::make_unique<File>()), decodedSize_(decodedSize) {
-    TIFFSetErrorHandler(Quiet);
-    TIFFSetWarningHandler(Quiet);
-    TIFF* w = file_->Open("w");
+namespace {
+
+void WriteRawStrip(TiffStrip::File& file, const uint8_t* body, size_t bodySize, size_t decodedSize) {
+    TIFF* w = file.Open("w");
     if (w == nullptr)
         throw std::runtime_error("libtiff cannot open a file in memory");
     SetFields(w, decodedSize);
     if (TIFFWriteRawStrip(w, 0, const_cast<uint8_t*>(body), static_cast<tmsize_t>(bodySize)) < 0)
         throw std::runtime_error("libtiff cannot write the strip");
     TIFFClose(w);
+}
+
+} // namespace
+
+std::vector<uint8_t> TiffFileOf(const uint8_t* body, size_t bodySize, size_t decodedSize) {
+    TiffStrip::File file;
+    WriteRawStrip(file, body, bodySize, decodedSize);
+    return file.bytes;
+}
+
+TiffStrip::TiffStrip(const uint8_t* body, size_t bodySize, size_t decodedSize)
+    : file_(std::make_unique<File>()), decodedSize_(decodedSize) {
+    WriteRawStrip(*file_, body, bodySize, decodedSize);
     tif_ = file_->Open("r");
     if (tif_ == nullptr)
         throw std::runtime_error("libtiff cannot read its own file");
@@ -151,6 +164,8 @@ std::vector<uint8_t> TiffEncode(const uint8_t* data, size_t size) {
 
 size_t TiffEncodeFile(const uint8_t* data, size_t size) {
     TiffStrip::File file;
+    // Room for the worst case at once, so the file never moves as it grows.
+    file.bytes.reserve(size + size / 64 + 65536);
     TIFF* tif = file.Open("w");
     if (tif == nullptr)
         return 0;

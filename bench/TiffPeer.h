@@ -45,4 +45,7 @@ std::vector<uint8_t> TiffEncode(const uint8_t* data, size_t size);
 // the size of the file written, 0 on failure.
 size_t TiffEncodeFile(const uint8_t* data, size_t size);
 
+// The whole one-strip file that TiffStrip reads, for writing to disk.
+std::vector<uint8_t> TiffFileOf(const uint8_t* body, size_t bodySize, size_t decodedSize);
+
 } // namespace qmv::bench

@@ -18,6 +18,14 @@ namespace qmv::cli {
 
 namespace {
 
+// DIR/NAME for -d, with "/" on every system so that the messages read the
+// same everywhere.
+std::string InFolder(const std::string& dir, const std::string& file) {
+    const char last = dir.back();
+    const bool separated = last == '/' || (std::filesystem::path::preferred_separator == '\\' && last == '\\');
+    return dir + (separated ? "" : "/") + Utf8FromPath(PathFromUtf8(file).filename());
+}
+
 int Convert(const Arguments& args) {
     const std::string out = args.Value("output");
     const std::string dir = args.Value("directory");
@@ -57,7 +65,7 @@ int Convert(const Arguments& args) {
             if (inPlace)
                 target = file;
             else if (!dir.empty())
-                target = Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(file).filename());
+                target = InFolder(dir, file);
             else
                 target = out;
             if (!dryRun && !inPlace)
@@ -84,7 +92,8 @@ int Convert(const Arguments& args) {
                                 "; nothing was written (--accept-damaged converts it all the same)");
             if (!damage.empty())
                 console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
-                            "; converted all the same, and the result's checksums match again\n");
+                            (dryRun ? "; it would be converted all the same\n"
+                                    : "; converted all the same, and the result's checksums match again\n"));
 
             const std::string counts = anyConversion ? Counts(*report, options) : "re-encoded, nothing converted";
             if (dryRun) {

@@ -2,6 +2,8 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -28,6 +30,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     }
     LocalFree(wide);
     SetConsoleOutputCP(CP_UTF8);
+    // The same bytes as on every other system: no CR before each line end,
+    // which would also break --json for the scripts that read it.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     return args;
 #else
     return std::vector<std::string>(argv, argv + argc);

@@ -4,6 +4,7 @@
 
 #include "document/Edit.h"
 #include "platform/Errors.h"
+#include "savegame/Progress.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
@@ -159,6 +160,8 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
 } // namespace
 
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
+    // A look into the file, not an edit: the progress bar stays as it is.
+    const QuietProgress quiet;
     try {
         return InspectBytes(data, size, name);
     } catch (const std::bad_alloc&) {

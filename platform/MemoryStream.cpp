@@ -1,15 +1,115 @@
 #include "platform/MemoryStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace qmv {
 
 namespace {
 size_t g_capacityLimit = 0;
+
+// Storage. A fresh page costs a fault on its first touch, and a saved game's
+// decoded data or coded body fills many thousands of them: on Linux, blocks
+// of several megabytes come straight from the system in huge pages, which
+// take one fault per 2 MiB. The capacity tells which kind a block is:
+// mapped blocks are exactly the capacities of kMapped and more.
+#if defined(__linux__)
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMapped = size_t(4) << 20;
+
+size_t RoundToHugePages(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+
+// A block of capacity bytes (a multiple of kHugePage) aligned to a huge
+// page, so that the system can back all of it with huge pages.
+void* MapBlock(size_t capacity) {
+    void* raw = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    const uintptr_t end = start + capacity + kHugePage;
+    if (end > aligned + capacity)
+        ::munmap(reinterpret_cast<void*>(aligned + capacity), end - (aligned + capacity));
+    ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+#else
+constexpr size_t kMapped = std::numeric_limits<size_t>::max();
+#endif
+
+bool IsMapped(size_t capacity) { return capacity >= kMapped; }
+
+// A new block for at least n bytes; sets capacity to what it holds.
+uint8_t* NewBlock(size_t n, size_t& capacity) {
+#if defined(__linux__)
+    if (n >= kMapped) {
+        const size_t rounded = RoundToHugePages(n);
+        void* p = MapBlock(rounded);
+        if (p != nullptr)
+            capacity = rounded;
+        return static_cast<uint8_t*>(p);
+    }
+#endif
+    void* p = std::malloc(n);
+    if (p != nullptr)
+        capacity = n;
+    return static_cast<uint8_t*>(p);
+}
+
+void FreeBlock(uint8_t* p, size_t capacity) {
+    if (p == nullptr)
+        return;
+#if defined(__linux__)
+    if (IsMapped(capacity)) {
+        ::munmap(p, capacity);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+// The block at p, of capacity bytes, made to hold n bytes, keeping its
+// first min(capacity, n) bytes; nullptr (and the old block untouched) when
+// memory runs out. Sets capacity to the new block's.
+uint8_t* ResizeBlock(uint8_t* p, size_t& capacity, size_t n) {
+    if (p == nullptr)
+        return NewBlock(n, capacity);
+#if defined(__linux__)
+    if (IsMapped(capacity) && n >= kMapped) {
+        const size_t rounded = RoundToHugePages(n);
+        void* moved = ::mremap(p, capacity, rounded, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            return nullptr;
+        capacity = rounded;
+        return static_cast<uint8_t*>(moved);
+    }
+    if (IsMapped(capacity) || n >= kMapped) {
+        size_t fresh = 0;
+        uint8_t* q = NewBlock(n, fresh);
+        if (q == nullptr)
+            return nullptr;
+        std::memcpy(q, p, std::min(capacity, n));
+        FreeBlock(p, capacity);
+        capacity = fresh;
+        return q;
+    }
+#endif
+    void* q = std::realloc(p, n);
+    if (q != nullptr)
+        capacity = n;
+    return static_cast<uint8_t*>(q);
+}
+
 } // namespace
 
 void MemoryStream::SetCapacityLimitForTesting(size_t limit) { g_capacityLimit = limit; }
@@ -25,7 +125,7 @@ MemoryStream& MemoryStream::operator=(MemoryStream&& other) noexcept {
     return *this;
 }
 
-MemoryStream::~MemoryStream() { std::free(data_); }
+MemoryStream::~MemoryStream() { FreeBlock(data_, capacity_); }
 
 void MemoryStream::Grow(size_t needed) {
     if (needed <= capacity_)
@@ -41,13 +141,14 @@ void MemoryStream::Grow(size_t needed) {
             throw OutOfMemoryError();
         wanted = g_capacityLimit;
     }
-    void* grown = std::realloc(data_, wanted);
+    size_t capacity = capacity_;
+    uint8_t* grown = ResizeBlock(data_, capacity, wanted);
     if (grown == nullptr && wanted > needed)
-        grown = std::realloc(data_, wanted = needed);
+        grown = ResizeBlock(data_, capacity, needed);
     if (grown == nullptr)
         throw OutOfMemoryError();
-    data_ = static_cast<uint8_t*>(grown);
-    capacity_ = wanted;
+    data_ = grown;
+    capacity_ = capacity;
 }
 
 void MemoryStream::Reserve(size_t n) {
@@ -55,11 +156,12 @@ void MemoryStream::Reserve(size_t n) {
         return;
     if (g_capacityLimit != 0 && n > g_capacityLimit)
         throw OutOfMemoryError();
-    void* grown = std::realloc(data_, n);
+    size_t capacity = capacity_;
+    uint8_t* grown = ResizeBlock(data_, capacity, n);
     if (grown == nullptr)
         throw OutOfMemoryError();
-    data_ = static_cast<uint8_t*>(grown);
-    capacity_ = n;
+    data_ = grown;
+    capacity_ = capacity;
 }
 
 void MemoryStream::Resize(size_t n) {
@@ -72,14 +174,15 @@ void MemoryStream::ShrinkToFit() {
     if (size_ == capacity_)
         return;
     if (size_ == 0) {
-        std::free(data_);
+        FreeBlock(data_, capacity_);
         data_ = nullptr;
         capacity_ = 0;
         return;
     }
-    if (void* shrunk = std::realloc(data_, size_)) {
-        data_ = static_cast<uint8_t*>(shrunk);
-        capacity_ = size_;
+    size_t capacity = capacity_;
+    if (uint8_t* shrunk = ResizeBlock(data_, capacity, size_)) {
+        data_ = shrunk;
+        capacity_ = capacity;
     }
 }
 
@@ -127,13 +230,14 @@ void MemoryStream::Assign(const void* src, size_t n) {
         // leaves it.
         if (g_capacityLimit != 0 && n > g_capacityLimit)
             throw OutOfMemoryError();
-        void* fresh = std::malloc(n);
+        size_t capacity = 0;
+        uint8_t* fresh = NewBlock(n, capacity);
         if (fresh == nullptr)
             throw OutOfMemoryError();
         std::memcpy(fresh, src, n);
-        std::free(data_);
-        data_ = static_cast<uint8_t*>(fresh);
-        capacity_ = n;
+        FreeBlock(data_, capacity_);
+        data_ = fresh;
+        capacity_ = capacity;
     } else if (n != 0 && src != data_) {
         // The bytes may be this stream's own.
         std::memmove(data_, src, n);

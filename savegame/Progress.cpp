@@ -11,11 +11,23 @@ std::function<void()>& Painter() {
     static std::function<void()> painter;
     return painter;
 }
+int& Quiet() {
+    static int depth = 0;
+    return depth;
+}
 } // namespace
 
 void RedrawProgress() {
+    if (Quiet() > 0)
+        return;
     if (auto& painter = Painter())
         painter();
+}
+
+QuietProgress::QuietProgress() : saved_(Progress) { ++Quiet(); }
+QuietProgress::~QuietProgress() {
+    --Quiet();
+    Progress = saved_;
 }
 
 void SetRedrawProgressPainter(std::function<void()> painter) { Painter() = std::move(painter); }

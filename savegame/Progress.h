@@ -16,4 +16,18 @@ void RedrawProgress();
 // RedrawProgress.
 void SetRedrawProgressPainter(std::function<void()> painter);
 
+// While one exists, RedrawProgress paints nothing, and Progress gets its
+// value back at the end: for work the player did not ask to watch, such as
+// looking into a file to describe it.
+class QuietProgress {
+public:
+    QuietProgress();
+    ~QuietProgress();
+    QuietProgress(const QuietProgress&) = delete;
+    QuietProgress& operator=(const QuietProgress&) = delete;
+
+private:
+    float saved_;
+};
+
 } // namespace qmv

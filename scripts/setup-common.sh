@@ -36,8 +36,9 @@ QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # The Windows edition (scripts/build-windows, scripts/package-windows and the
 # Windows stage of scripts/test): the cross compiler, googletest's sources
 # (/usr/src/googletest) built with it, Wine to run the tests, and the
-# packagers.
-QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 nsis zip unzip
+# packagers; Wine's own fonts (the dialog face, the title-bar glyphs) so the
+# window looks the same on every machine.
+QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis zip unzip
     libcli11-dev nlohmann-json3-dev libstb-dev)
 
 qmv_configure_and_build() {

@@ -29,8 +29,8 @@ namespace {
 enum : int { kPanel1 = 101, kProgramIcon, kMemo1 };
 
 // The room for the labels beside the picture, in Panel1's coordinates.
-constexpr int kColumnLeft = 149;
-constexpr int kColumnRight = 277;
+constexpr int kColumnLeft = 147;
+constexpr int kColumnRight = 279;
 
 // A multi-line edit box in a dialog closes the dialog on Escape; this box
 // has no cancel button, so Escape does nothing here either.

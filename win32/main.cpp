@@ -100,22 +100,11 @@ bool TFileDialog::Execute(HWND owner) {
         FilterIndex = ofn.nFilterIndex;
         if (ForSaving) {
             // A name typed without an extension gets the selected type's
-            // own (".SV4", as the type writes it; "All Files" adds none), with
-            // the overwrite question the dialog asks for the names it returns.
-            std::vector<std::wstring> parts;
-            for (size_t start = 0;;) {
-                const size_t bar = Filter.find(L'|', start);
-                parts.push_back(Filter.substr(start, bar == std::wstring::npos ? bar : bar - start));
-                if (bar == std::wstring::npos)
-                    break;
-                start = bar + 1;
-            }
-            const size_t patternIndex = 2 * static_cast<size_t>(FilterIndex) - 1;
-            const std::wstring pattern = patternIndex < parts.size() ? parts[patternIndex] : std::wstring();
-            const bool concrete = pattern.size() > 2 && pattern.compare(0, 2, L"*.") == 0 &&
-                                  pattern.find_first_of(L"*?;", 2) == std::wstring::npos;
-            if (concrete && ExtractFileExt(Narrow(path)).empty()) {
-                path += pattern.substr(1);
+            // own, with the overwrite question the dialog asks for the names
+            // it returns.
+            const std::wstring named = WithTypeExtension(Filter, FilterIndex, path);
+            if (named != path) {
+                path = named;
                 if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
                     const std::wstring question =
                         Widen(std::string(ExtractFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
@@ -130,6 +119,37 @@ bool TFileDialog::Execute(HWND owner) {
         FileName = path;
         return true;
     }
+}
+
+std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path) {
+    std::vector<std::wstring> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = filter.find(L'|', start);
+        parts.push_back(filter.substr(start, bar == std::wstring::npos ? bar : bar - start));
+        if (bar == std::wstring::npos)
+            break;
+        start = bar + 1;
+    }
+    const size_t patternIndex = 2 * static_cast<size_t>(filterIndex) - 1;
+    if (filterIndex == 0 || patternIndex >= parts.size())
+        return path;
+    const std::wstring& pattern = parts[patternIndex];
+    const bool concrete = pattern.size() > 2 && pattern.compare(0, 2, L"*.") == 0 &&
+                          pattern.find_first_of(L"*?;", 2) == std::wstring::npos;
+    if (!concrete || !ExtractFileExt(Narrow(path)).empty())
+        return path;
+    return path + pattern.substr(1);
+}
+
+void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue) {
+    const int w = rect.right - rect.left;
+    // Single precision, as the fraction itself; halves round to even.
+    const float product = static_cast<float>(w) * progress;
+    const int x = rect.left + static_cast<int>(std::nearbyint(product));
+    const RECT filled{rect.left, rect.top, x, rect.bottom};
+    FillRect(canvas, &filled, blue);
+    const RECT face{x, rect.top, rect.right, rect.bottom};
+    FillRect(canvas, &face, GetSysColorBrush(COLOR_BTNFACE));
 }
 
 // --- The main window -------------------------------------------------------
@@ -416,16 +436,8 @@ void TMainForm::PaintProgress() {
 }
 
 void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
-    if (!canvas_)
-        return;
-    const int w = rect.right - rect.left;
-    // Single precision, as the fraction itself; halves round to even.
-    const float product = static_cast<float>(w) * Progress;
-    const int x = rect.left + static_cast<int>(std::nearbyint(product));
-    const RECT blue{rect.left, rect.top, x, rect.bottom};
-    FillRect(canvas_, &blue, blue_);
-    const RECT face{x, rect.top, rect.right, rect.bottom};
-    FillRect(canvas_, &face, GetSysColorBrush(COLOR_BTNFACE));
+    if (canvas_)
+        DrawProgressBar(canvas_, rect, Progress, blue_);
 }
 
 int TMainForm::ShowEditSceneryDialog() { return EditSceneryDlg ? EditSceneryDlg->ShowModal() : 2; }

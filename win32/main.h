@@ -122,6 +122,15 @@ private:
     bool closePending_ = false;
 };
 
+// The progress bar: rect filled blue from the left for progress (0 to 1) of
+// its width, rounded to whole pixels, halves to even; the rest button face.
+void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
+
+// The name a save dialog returns for path, with the file type filterIndex
+// of filter selected: a name without an extension gets the type's own
+// (".SV4" for "*.SV4"); types of several or wildcard extensions add none.
+std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path);
+
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;
 

@@ -908,6 +908,26 @@ private slots:
         QVERIFY(!enterWeb.isAccepted());
     }
 
+    void openLeavesTheProgressBarEmpty() {
+        // Big enough for the decoder to report progress while Open works
+        // out the summary.
+        const QString path = Path("Large.SV4");
+        WriteGame(path, testkit::RealisticPark(400000, 3).Encoded());
+        // Making the park ran the encoder, which painted the bar.
+        Progress = 0.0f;
+        RedrawProgress();
+        QVERIFY(BlueColumns(Surface(MainForm->StatusBar), 10).isEmpty());
+        OpenThroughDialog(path);
+        QVERIFY2(Summary().contains("sound saved game"), qPrintable(Summary()));
+        QCOMPARE(Progress, 0.0f);
+        QVERIFY(BlueColumns(Surface(MainForm->StatusBar), 10).isEmpty());
+        // The bar still works for Edit scenery.
+        Progress = 0.5f;
+        RedrawProgress();
+        QCOMPARE(BlueColumns(Surface(MainForm->StatusBar), 10).size(), 122);
+        Progress = 0.0f;
+    }
+
     void nothingStartsWhileEditSceneryRuns() {
         // A park big enough for the codec to report progress.
         const auto park = testkit::RealisticPark(400000, 7);

@@ -155,7 +155,10 @@ protected:
         int fds[2];
         if (pipe(fds) != 0)
             return false;
-        xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        // -noreset: an X server regenerates itself whenever its last client
+        // leaves, here the probe below, just as the program connects.
+        xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24",
+                       "-nolisten", "tcp"},
                       {});
         close(fds[1]);
         std::string number;
@@ -248,7 +251,12 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     Child program({QMV_PROGRAM, ignored}, Env());
     ASSERT_TRUE(program.Started());
     const std::string main = FindWindow("QMV Save Game Modifier");
-    ASSERT_FALSE(main.empty()) << "the main window did not appear";
+    if (main.empty()) {
+        int exitCode = -1;
+        if (program.Wait(0ms, &exitCode))
+            FAIL() << "the program ended with exit code " << exitCode << " before its window appeared on " << display_;
+        FAIL() << "the main window did not appear on " << display_;
+    }
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(Title(main), "QMV Save Game Modifier");
 

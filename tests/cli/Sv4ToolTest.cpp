@@ -21,7 +21,7 @@
 
 #include <cstring>
 
-#include "document/Document.h"
+#include "document/Edit.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/support/Files.h"
@@ -175,27 +175,17 @@ Bytes CodeByteByByte(const Bytes& decoded, uint32_t addend) {
     return coded;
 }
 
-// The player at the window: OK on the dialog with these boxes, and Yes to
-// converting a damaged park.
-struct OkHost : CommandHost {
-    SceneryOptions boxes;
-    int ShowEditSceneryDialog() override { return 1; }
-    SceneryOptions SceneryCheckBoxes() override { return boxes; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string&) override {}
-    bool ConfirmConvertDamaged(const std::string&) override { return true; }
-};
-
-// What the desktop program writes: Open, Edit scenery with these boxes, Save.
-Bytes ThroughTheDocument(const std::string& input, const SceneryOptions& boxes, const std::string& saveAs) {
-    Document d;
-    d.Initialise("QMV Save Game Modifier");
-    d.Open(input);
-    OkHost host;
-    host.boxes = boxes;
-    d.EditScenery(host);
-    d.Save(saveAs);
-    return *ReadFile(saveAs);
+// What the window writes after Open, Edit scenery with these boxes (and Yes
+// to a damaged park) and Save: the one edit function on the file's bytes,
+// the trailer following the file's name.
+Bytes ThroughTheEdit(const std::string& input, const SceneryOptions& boxes) {
+    const Bytes bytes = *ReadFile(input);
+    MemoryStream work;
+    work.Assign(bytes.data(), bytes.size());
+    EditHooks hooks;
+    hooks.convertDamaged = [](const std::string&) { return true; };
+    EXPECT_TRUE(EditSavedGame(work, boxes, input, hooks));
+    return Bytes(work.Data(), work.Data() + work.Size());
 }
 
 using nlohmann::json;
@@ -413,7 +403,7 @@ TEST(Sv4ToolConvert, WritesWhatOpenEditSceneryAndSaveWrite) {
         WriteFile(dir / in.name, in.bytes);
         for (const Flags& f : flagSets) {
             SCOPED_TRACE(in.name + " with " + std::to_string(f.args.size()) + " flags");
-            const Bytes expected = ThroughTheDocument(dir / in.name, f.boxes, dir / "expected");
+            const Bytes expected = ThroughTheEdit(dir / in.name, f.boxes);
             std::vector<std::string> args = {"convert", "-o", "converted.SV4", "--force"};
             args.insert(args.end(), f.args.begin(), f.args.end());
             args.push_back(in.name);
@@ -489,7 +479,7 @@ TEST(Sv4ToolConvert, SeveralFilesWithOneFailingWritesTheOthers) {
     const Result r = Tool(dir, {"convert", "--roads", "-d", "out", "a.SV4", "bad.SV4", "missing.SV4", "c.SV4"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(test::ListDir(dir.Path() / "out"), (std::vector<std::string>{"a.SV4", "c.SV4"}));
-    EXPECT_EQ(ReadFile(dir / "out/c.SV4"), ThroughTheDocument(dir / "c.SV4", {true, false, false, false}, dir / "x"));
+    EXPECT_EQ(ReadFile(dir / "out/c.SV4"), ThroughTheEdit(dir / "c.SV4", {true, false, false, false}));
     EXPECT_TRUE(Contains(r.err, "bad.SV4: The park map in this file is incomplete"));
     EXPECT_TRUE(Contains(r.err, "missing.SV4: Cannot open file missing.SV4"));
     EXPECT_TRUE(Contains(r.out, "a.SV4 -> out/a.SV4: roads 2\n"));
@@ -541,7 +531,7 @@ TEST(Sv4ToolConvert, NeverDestroysAFileItWasNotToldToReplace) {
     r = Tool(dir, {"convert", "--roads", "-d", "out", "a/p.SV4", "b/p.SV4"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(Contains(r.err, "b/p.SV4: an earlier input was already written to out/p.SV4")) << r.err;
-    EXPECT_EQ(ReadFile(dir / "out/p.SV4"), ThroughTheDocument(dir / "a/p.SV4", {true, false, false, false}, dir / "x"));
+    EXPECT_EQ(ReadFile(dir / "out/p.SV4"), ThroughTheEdit(dir / "a/p.SV4", {true, false, false, false}));
 }
 
 TEST(Sv4ToolConvert, AnUnwritableOutputFailsAndLeavesNoTrace) {
@@ -643,7 +633,7 @@ TEST(Sv4ToolConvert, ADamagedParkIsConvertedOnlyWhenAccepted) {
         const Result r = Tool(dir, {"convert", "--roads", "--accept-damaged", "-o", "out.SV4", c.name});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(Contains(r.err, "warning: " + c.name + ": damaged saved game: " + c.reason)) << r.err;
-        EXPECT_EQ(ReadFile(dir / "out.SV4"), ThroughTheDocument(dir / c.name, {true, false, false, false}, dir / "x"));
+        EXPECT_EQ(ReadFile(dir / "out.SV4"), ThroughTheEdit(dir / c.name, {true, false, false, false}));
         std::filesystem::remove(dir / "out.SV4");
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/Inspect.h"
+#include "savegame/Progress.h"
 #include "savegame/SaveGame.h"
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
@@ -145,6 +146,26 @@ TEST(Inspect, AFileTooBigToDecodeIsRefused) {
     for (size_t i = 0; i < huge.size(); i += 2)
         huge[i] = 0x80;
     EXPECT_THROW(Inspect(huge.data(), huge.size(), "x.SV4"), DecodedSizeError);
+}
+
+} // namespace
+} // namespace qmv
+
+namespace qmv {
+namespace {
+
+// Looking into a file is not an edit: the progress bar must not move, or it
+// would stay full after an Open.
+TEST(Inspect, PaintsNoProgress) {
+    int paints = 0;
+    SetRedrawProgressPainter([&paints] { ++paints; });
+    Progress = 0.25f;
+    const FileFacts f = Inspect(ParkFile().data(), ParkFile().size(), "Forest.SV4");
+    SetRedrawProgressPainter({});
+    EXPECT_EQ(f.kind, FileKind::Sound);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(Progress, 0.25f);
+    Progress = 0.0f;
 }
 
 } // namespace

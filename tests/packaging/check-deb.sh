@@ -11,6 +11,12 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# cpack packs what is built and builds nothing, so that this test never
+# relinks a program that another test is running.
+for program in "$PROGRAM_ID" sv4tool; do
+    [ -x "$BUILD/bin/$program" ] || { echo "$BUILD/bin/$program is not built; build it before this test"; exit 1; }
+done
+
 rm -rf "$SCRATCH"
 mkdir -p "$SCRATCH"
 if ! cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$SCRATCH/out" > "$SCRATCH/cpack.log" 2>&1; then
@@ -55,7 +61,7 @@ bash "$HERE/check-layout.sh" "$root" "$IDS" || fail "the installed package is no
 # The programs run from where the package put them: no path into the
 # build tree, every library found on this system.
 for program in "$root/usr/bin/$PROGRAM_ID" "$root/usr/bin/sv4tool"; do
-    [ -x "$program" ] || continue
+    [ -x "$program" ] || { fail "the package lacks $program"; continue; }
     if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then fail "$program carries a library search path"; fi
     if ldd "$program" | grep -q 'not found'; then fail "$program misses libraries: $(ldd "$program" | grep 'not found')"; fi
 done

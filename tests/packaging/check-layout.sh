@@ -49,11 +49,12 @@ if ! cmp -s "$USR/share/icons/hicolor/256x256/apps/$icon.png" "$ICON_SOURCE"; th
     fail "the 256 x 256 icon differs from the window's picture $ICON_SOURCE"
 fi
 
-# One MIME type name in launcher, file type and metadata.
-mime_in_desktop="$(key MimeType)"
-[ "$mime_in_desktop" = "$MIME_TYPE;" ] || fail "launcher MimeType is '$mime_in_desktop', expected '$MIME_TYPE;'"
+# The file type is defined, so file managers name the files; neither the
+# launcher nor the metadata claims to open it, since the program reads no
+# file name from its command line ("Open with" would start an empty window).
+grep -q "^MimeType=" "$DESKTOP" && fail "the launcher declares MimeType=$(key MimeType), but the program opens no file it is given"
 grep -q "<mime-type type=\"$MIME_TYPE\">" "$MIMEXML" || fail "$MIMEXML does not define $MIME_TYPE"
-grep -q "<mediatype>$MIME_TYPE</mediatype>" "$METAINFO" || fail "the metadata does not list $MIME_TYPE"
+grep -q "<mediatype>" "$METAINFO" && fail "the metadata lists a media type it would open"
 
 # The metadata names its own file, its launcher and the installed programs.
 grep -q "<id>$APPSTREAM_ID</id>" "$METAINFO" || fail "the metadata's id is not $APPSTREAM_ID"

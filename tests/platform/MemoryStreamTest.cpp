@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/MemoryStream.h"
 #include "tests/support/Hex.h"
 
@@ -77,6 +79,53 @@ TEST(MemoryStream, ClearCopySwap) {
     b.Clear();
     EXPECT_EQ(b.Size(), 0);
     EXPECT_EQ(b.Position(), 0);
+}
+
+// Blocks of several megabytes are stored differently from small ones; every
+// move between the kinds and within the large kind keeps the bytes, those
+// past the size that a caller wrote into the reserved room included.
+TEST(MemoryStream, LargeBlocksKeepEveryByte) {
+    auto pattern = [](size_t i) { return static_cast<uint8_t>(i * 131 + (i >> 12)); };
+    auto holds = [&](const MemoryStream& s, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (s.Data()[i] != pattern(i))
+                return false;
+        return true;
+    };
+    MemoryStream s;
+    std::vector<uint8_t> chunk(100000);
+    for (size_t at = 0; at < (9u << 20); at += chunk.size()) {
+        for (size_t k = 0; k < chunk.size(); ++k)
+            chunk[k] = pattern(at + k);
+        s.Write(chunk.data(), static_cast<int64_t>(chunk.size()));
+    }
+    const size_t size = static_cast<size_t>(s.Size());
+    ASSERT_TRUE(holds(s, 0, size));
+
+    // Room written past the size survives growing.
+    s.Reserve(size + 1000);
+    for (size_t i = size; i < size + 1000; ++i)
+        s.Data()[i] = pattern(i);
+    s.Reserve(30u << 20);
+    EXPECT_TRUE(holds(s, 0, size + 1000));
+
+    s.Resize(3000);
+    s.ShrinkToFit();
+    EXPECT_EQ(s.Capacity(), 3000u);
+    EXPECT_TRUE(holds(s, 0, 3000));
+
+    std::vector<uint8_t> big(5u << 20);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = pattern(i);
+    s.Assign(big.data(), big.size());
+    EXPECT_EQ(s.Size(), static_cast<int64_t>(big.size()));
+    EXPECT_TRUE(holds(s, 0, big.size()));
+
+    MemoryStream moved(std::move(s));
+    EXPECT_TRUE(holds(moved, 0, big.size()));
+    moved.Clear();
+    moved.ShrinkToFit();
+    EXPECT_EQ(moved.Capacity(), 0u);
 }
 
 // Its own bytes, whole or a part of them, overlap the storage they are

@@ -17,15 +17,8 @@ set -euo pipefail
 
 PROGRAM="$(realpath "$1")"
 CHECK="$(realpath "$2")"
-for tool in Xvfb xdotool wine winepath wineserver; do
-    command -v "$tool" > /dev/null || { echo "real-window: $tool is not installed" >&2; exit 1; }
-done
-
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/wine-x11.sh"
 export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
-mkdir -p "$WINEPREFIX"
-export WINEPREFIX="$(realpath "$WINEPREFIX")"
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -36,8 +29,7 @@ cleanup() {
         import -window root "$WORK/screen.png" 2> /dev/null || true
     fi
     [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2> /dev/null || true
-    # Only this test's own prefix: nothing else runs in it.
-    wineserver -k 2> /dev/null || true
+    stop_wine
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
     wait 2> /dev/null || true
     if [ "$passed" = 1 ]; then
@@ -48,79 +40,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "real-window: $*" >&2
-    exit 1
-}
-
-# Polls "$@" every 0.1 s for at most $TIMEOUT seconds (20 by default).
-poll() {
-    local tries=$((${TIMEOUT:-20} * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then return 0; fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
-# A display of our own; its number comes back once the server listens.
-exec 3> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-TIMEOUT=30 poll test -s "$WORK/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-TIMEOUT=30 poll xdotool getmouselocation > /dev/null 2>&1 || fail "the X display $DISPLAY does not answer"
-
-# The prefix, and the Wine server started before the program, with its
-# output away from the caller's (a test runner's pipe would stay open).
-wineserver -k 2> /dev/null || true
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i > "$WORK/wineboot.log" 2>&1 || fail "wineboot failed (see $WORK/wineboot.log)"
-fi
-wine cmd /c exit > /dev/null 2>&1 < /dev/null || true
-
-win() { winepath -w "$1" 2> /dev/null; }
+start_display 1024x768
+start_wine
 
 # The opened park, and a copy to tell that the program left it alone.
 wine "$CHECK" sample "$(win "$WORK/PARK1.SV4")" > "$WORK/check.log" 2>&1 < /dev/null ||
     fail "could not write the park: $(cat "$WORK/check.log")"
 cp "$WORK/PARK1.SV4" "$WORK/original.bin"
-
-# The window whose title is exactly $1, visible; prints its id.
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2> /dev/null | head -n1; }
-has_window() { [ -n "$(window_id "$1")" ]; }
-no_window() { [ -z "$(window_id "$1")" ]; }
-wait_window() {
-    TIMEOUT="${2:-20}" poll has_window "$1" || fail "no window titled '$1' appeared"
-    window_id "$1"
-}
-# No window manager: the window is given the keyboard before keys are sent.
-keys_to() {
-    local id="$1"
-    shift
-    xdotool windowfocus --sync "$id"
-    xdotool key --clearmodifiers "$@"
-}
-# Sends keys to the main window until the dialog titled $1 shows (a menu
-# that opened late may have missed them); prints the dialog's id.
-open_with_keys() {
-    local title="$1" main id attempt
-    shift
-    for attempt in 1 2 3; do
-        main="$(wait_window "$MAIN_TITLE")"
-        keys_to "$main" "$@"
-        if TIMEOUT=15 poll has_window "$title"; then
-            window_id "$title"
-            return 0
-        fi
-        # Close whatever menu is open, and try again.
-        keys_to "$main" Escape Escape
-    done
-    fail "the dialog '$title' did not open"
-}
-program_gone() { ! kill -0 "$PROGRAM_PID" 2> /dev/null; }
 
 cd "$WORK"
 wine "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the Windows program under Wine, in a Wine
+# desktop of its own so that the windows wear their Windows frames:
+#   docs/windows-main-window.png   the main window after an edit, with its summary
+#   docs/windows-edit-scenery.png  the Edit Scenery dialog with two boxes ticked
+#   docs/windows-about.png         the About box
+#
+#   screenshots.sh PROGRAM.exe WINDOW-CHECK.exe [DOCS-FOLDER]
+set -euo pipefail
+
+PROGRAM="$(realpath "$1")"
+CHECK="$(realpath "$2")"
+DOCS="$(realpath "${3:-$(dirname "$0")/../../docs}")"
+source "$(dirname "$0")/wine-x11.sh"
+command -v import > /dev/null || fail "imagemagick is not installed"
+export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+PROGRAM_PID=""
+cleanup() {
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2> /dev/null || true
+    stop_wine
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_display 800x600
+start_wine
+
+# A window, with its frame, once it has been painted.
+capture() {
+    local id="$1" out="$2"
+    # The pointer away from the windows, so no tool tip shows.
+    xdotool mousemove 790 590
+    TIMEOUT=10 poll has_window "$(xdotool getwindowname "$id")" || fail "the window to capture went away"
+    # Painted: two captures in a row that agree.
+    local previous="" now tries=50
+    while [ "$tries" -gt 0 ]; do
+        import -window "$id" "$WORK/shot.png"
+        now="$(md5sum < "$WORK/shot.png")"
+        [ "$now" = "$previous" ] && break
+        previous="$now"
+        sleep 0.3
+        tries=$((tries - 1))
+    done
+    cp "$WORK/shot.png" "$out"
+    echo "Wrote $out ($(identify -format '%w x %h' "$out"))"
+}
+
+wine "$CHECK" sample "$(win "$WORK/Forest.SV4")" > /dev/null 2>&1 < /dev/null || fail "could not write the park"
+cd "$WORK"
+wine explorer /desktop=qmv,800x600 "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
+PROGRAM_PID=$!
+MAIN_TITLE="QMV Save Game Modifier"
+wait_window "$MAIN_TITLE" 60 > /dev/null
+
+dialog="$(open_with_keys "Open" alt+f o)"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 15 "$(win "$WORK/Forest.SV4")"
+xdotool key Return
+MAIN_TITLE="QMV Save Game Modifier - Forest"
+wait_window "$MAIN_TITLE" 30 > /dev/null
+
+# Roads and repairs ticked, the focus back on OK.
+dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"
+keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab
+capture "$dialog" "$DOCS/windows-edit-scenery.png"
+keys_to "$dialog" Return
+TIMEOUT=30 poll no_window "Edit Scenery Dialog" || fail "the Edit Scenery dialog did not close"
+capture "$(wait_window "$MAIN_TITLE")" "$DOCS/windows-main-window.png"
+
+dialog="$(open_with_keys " About QMV Save Game Modifier" alt+h a)"
+capture "$dialog" "$DOCS/windows-about.png"
+keys_to "$dialog" Return
+TIMEOUT=20 poll no_window " About QMV Save Game Modifier" || fail "the About box did not close"
+keys_to "$(wait_window "$MAIN_TITLE")" alt+x
+TIMEOUT=20 poll program_gone || true

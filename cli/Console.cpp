@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +20,34 @@ namespace {
 // The first failure of standard output, as an errno value.
 int stdoutError = 0;
 
+#ifdef _WIN32
+// A console takes its text as UTF-16, whatever its code page; files and
+// pipes get the UTF-8 bytes as on Linux. Returns false for no console.
+bool PutOnConsole(const std::string& text, FILE* stream, bool& ok) {
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode))
+        return false;
+    std::fflush(stream);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    DWORD written = 0;
+    ok = wide.empty() || WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+    return true;
+}
+#endif
+
 void Put(const std::string& text, FILE* stream) {
+#ifdef _WIN32
+    bool shown = true;
+    if (PutOnConsole(text, stream, shown)) {
+        if (!shown && stream == stdout && stdoutError == 0)
+            stdoutError = EIO;
+        return;
+    }
+#endif
     const bool ok = std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
     if (!ok && stream == stdout && stdoutError == 0)
         stdoutError = errno != 0 ? errno : EIO;

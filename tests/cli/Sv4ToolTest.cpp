@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "tests/windows/RunProgram.h"
+#else
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -12,6 +15,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +31,9 @@
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace qmv {
 namespace {
@@ -46,6 +52,7 @@ struct Result {
     std::string out, err;
 };
 
+#ifndef _WIN32
 // The environment of the test less anything that would give a program a
 // display: sv4tool must run without one.
 std::vector<std::string> CleanEnvironment() {
@@ -66,11 +73,30 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return p;
 }
 
+#endif
+
 std::string Slurp(const std::string& path) {
     const auto bytes = ReadFile(path);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+#ifdef _WIN32
+struct RunOptions {};
+
+// Runs sv4tool.exe, which is built beside this program, in dir with the
+// arguments; stdout and stderr go to files, stdin is NUL. A program that
+// hangs is stopped after 60 seconds and fails the test.
+Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& = {}) {
+    const std::filesystem::path outPath = dir.Path() / ".stdout", errPath = dir.Path() / ".stderr";
+    Result r;
+    r.code = test::RunProgram(test::ProgramBesideThisOne(L"sv4tool.exe"), args, dir.Path(), outPath, errPath);
+    r.out = Slurp(outPath.string());
+    r.err = Slurp(errPath.string());
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return r;
+}
+#else
 struct RunOptions {
     // Where standard output goes instead of a file that is read back.
     std::string stdoutPath;
@@ -143,6 +169,8 @@ Result RunOnTerminal(const TempDir& dir, std::vector<std::string> args) {
     return r;
 }
 
+#endif // _WIN32
+
 // A park with one element for each conversion and a few that stay.
 SavedGameBuilder SmallPark() {
     SavedGameBuilder park;
@@ -197,7 +225,7 @@ json Json(const std::string& text) {
 }
 
 // The keys of an object, in their order.
-std::vector<std::string> Keys(const nlohmann::ordered_json& o) {
+[[maybe_unused]] std::vector<std::string> Keys(const nlohmann::ordered_json& o) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : o.items())
         keys.push_back(key);
@@ -347,6 +375,7 @@ TEST(Sv4ToolInfo, NamesTheKindOfFileAndWhy) {
     EXPECT_TRUE(Contains(Tool(dir, {"info", "one.SV4"}).out, "  file size      1 byte\n"));
 }
 
+#ifndef _WIN32 // POSIX reasons
 TEST(Sv4ToolInfo, AMissingFileFailsAndTheOthersAreStillReported) {
     TempDir dir;
     WriteFile(dir / "a.SV4", SmallPark().Encoded());
@@ -367,6 +396,8 @@ TEST(Sv4ToolInfo, AMissingFileFailsAndTheOthersAreStillReported) {
     EXPECT_EQ(Keys(all[0]), Keys(all[1]));
     EXPECT_EQ(Keys(all[2]), Keys(all[1]));
 }
+
+#endif
 
 // --------------------------------------------------------------- convert
 
@@ -534,6 +565,7 @@ TEST(Sv4ToolConvert, NeverDestroysAFileItWasNotToldToReplace) {
     EXPECT_EQ(ReadFile(dir / "out/p.SV4"), ThroughTheEdit(dir / "a/p.SV4", {true, false, false, false}));
 }
 
+#ifndef _WIN32 // POSIX rights and mounts
 TEST(Sv4ToolConvert, AnUnwritableOutputFailsAndLeavesNoTrace) {
     TempDir dir;
     WriteFile(dir / "park.SV4", SmallPark().Encoded());
@@ -582,6 +614,8 @@ TEST(Sv4ToolConvert, AFullDiskKeepsTheOldOutput) {
     EXPECT_EQ(ReadFile(dir / "disk/out.SV4"), old);
     EXPECT_EQ(test::ListDir(dir.Path() / "disk"), std::vector<std::string>{"out.SV4"});
 }
+
+#endif
 
 // ------------------------------------------------------------- trust
 
@@ -638,6 +672,7 @@ TEST(Sv4ToolConvert, ADamagedParkIsConvertedOnlyWhenAccepted) {
     }
 }
 
+#ifndef _WIN32 // FIFOs, sockets, devices, /proc, address-space limits, /dev/full
 // Where an output would go there may be something that is not a file: a
 // FIFO, a socket or a folder. No writer replaces it, --force or not, and the
 // refusal does not suggest --force.
@@ -785,6 +820,8 @@ TEST(Sv4Tool, AFailedWriteToStandardOutputFails) {
             << r.err;
     }
 }
+
+#endif
 
 // Commands of one input speak of one input, and offer no option they lack.
 TEST(Sv4Tool, SingleFileCommandsSayWhatTheyMean) {
@@ -1039,6 +1076,7 @@ TEST(Sv4ToolSample, SeedOneIsTheSameFileFromEveryCompiler) {
 
 // --------------------------------------------------------------- progress
 
+#ifndef _WIN32 // terminals
 TEST(Sv4ToolProgress, OnATerminalOnlyAndOnlyForSeveralFiles) {
     TempDir dir;
     WriteFile(dir / "a.SV4", SmallPark().Encoded());
@@ -1059,6 +1097,8 @@ TEST(Sv4ToolProgress, OnATerminalOnlyAndOnlyForSeveralFiles) {
     EXPECT_FALSE(Contains(r.err, "files done"));
     EXPECT_FALSE(Contains(r.out + r.err, "\r"));
 }
+
+#endif
 
 } // namespace
 } // namespace qmv

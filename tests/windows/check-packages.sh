@@ -62,12 +62,18 @@ grep -q "$version" <<<"$out" || fail "the installed sv4tool.exe did not answer w
 if [ "$window_in_zip" = 1 ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
     wine "$dir/qmv-save-game-modifier.exe" </dev/null >/dev/null 2>&1 &
     pid=$!
-    win="$(timeout 60 xdotool search --sync --name '^QMV Save Game Modifier$' | head -1)" ||
-        fail "the installed window program showed no window"
-    xdotool windowfocus --sync "$win" key --clearmodifiers alt+x
-    for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "the window program did not close on Alt+X"; fi
+    # Whatever happens below, the program started here does not outlive the test.
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    window() { xdotool search --onlyvisible --name '^QMV Save Game Modifier$' 2>/dev/null | head -1; }
+    has_window() { [ -n "$(window)" ]; }
+    gone() { ! kill -0 "$pid" 2>/dev/null; }
+    wait_until "the installed window program's window" has_window
+    # No window manager: the window is given the keyboard first.
+    xdotool windowfocus --sync "$(window)"
+    xdotool key --clearmodifiers alt+x
+    wait_until "the window program to close on Alt+X" gone
     wait "$pid" || fail "the window program ended with an error"
+    trap - EXIT
     echo "installed window program started and closed"
 fi
 

@@ -153,8 +153,8 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
                                 (got < 0 ? Reason(errno) : std::string("the file became shorter while it was read")));
         done += static_cast<size_t>(got);
     }
-    // Files of the kernel's own (/proc, /sys) call themselves regular and
-    // empty, yet read as text: they are no saved game, and no document.
+    // The kernel's own files (/proc) call themselves regular and empty, yet
+    // read as text made up while it is read: no saved game, and no document.
     if (size == 0) {
         uint8_t probe;
         ssize_t got;

@@ -160,6 +160,7 @@ TEST(Document, FailedOpenChangesNothing) {
     test::WriteFile(dir / "locked.SV4", Hex("01"));
     test::fs::permissions(dir / "locked.SV4", test::fs::perms::none);
     test::fs::create_directory(dir / "folder.SV4");
+    ASSERT_EQ(mkfifo((dir / "pipe.SV4").c_str(), 0644), 0);
 
     for (bool withDocument : {false, true}) {
         Document d;
@@ -167,10 +168,13 @@ TEST(Document, FailedOpenChangesNothing) {
         if (withDocument)
             d.Open(dir / "first.SV4");
         const Snapshot before = Take(d);
-        const std::pair<const char*, const char*> cases[] = {{"missing.SV4", "No such file or directory"},
-                                                             {"folder.SV4", "not a regular file"}};
-        for (const auto& [name, reason] : cases) {
-            EXPECT_EQ(Message([&] { d.Open(dir / name); }), "Cannot open file " + (dir / name) + ": " + reason)
+        const std::pair<const char*, const char*> cases[] = {
+            {"missing.SV4", "No such file or directory"},
+                                                             {"folder.SV4", "not a regular file"},
+                                                             {"pipe.SV4", "not a regular file"}};
+        for (const auto& c : cases) {
+            const std::string name = c.first;
+            EXPECT_EQ(Message([&] { d.Open(dir / name); }), "Cannot open file " + (dir / name) + ": " + c.second)
                 << name;
             EXPECT_TRUE(Take(d) == before) << name;
         }
@@ -202,8 +206,9 @@ TEST(Document, FailedSaveKeepsTheOldFileAndTheName) {
 
     const std::pair<std::string, const char*> cases[] = {{dir / "no such folder/x.SV4", "No such folder"},
                                                          {dir / "adir", "not a regular file"}};
-    for (const auto& [target, reason] : cases) {
-        EXPECT_EQ(Message([&] { d.Save(target); }), "Cannot create file " + target + ": " + reason);
+    for (const auto& c : cases) {
+        const std::string& target = c.first;
+        EXPECT_EQ(Message([&] { d.Save(target); }), "Cannot create file " + target + ": " + c.second);
         EXPECT_TRUE(Take(d) == before);
     }
     const std::string failure = test::RunUnprivileged([&]() -> std::string {

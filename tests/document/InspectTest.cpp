@@ -157,10 +157,11 @@ namespace {
 // Looking into a file is not an edit: the progress bar must not move, or it
 // would stay full after an Open.
 TEST(Inspect, PaintsNoProgress) {
+    const Bytes& file = ParkFile(); // made first: making it encodes, which paints
     int paints = 0;
     SetRedrawProgressPainter([&paints] { ++paints; });
     Progress = 0.25f;
-    const FileFacts f = Inspect(ParkFile().data(), ParkFile().size(), "Forest.SV4");
+    const FileFacts f = Inspect(file.data(), file.size(), "Forest.SV4");
     SetRedrawProgressPainter({});
     EXPECT_EQ(f.kind, FileKind::Sound);
     EXPECT_EQ(paints, 0);

@@ -292,6 +292,12 @@ const std::vector<Row>& Rows() {
          },
          "Cannot create file %s: not a regular file."},
 #ifndef _WIN32 // POSIX reasons, rights and mounts
+        {"SaveOverNamedPipe", Command::Save,
+         [](RowSetup& s) {
+             mkfifo((s.dir / "Pipe.SV4").c_str(), 0644);
+             return s.dir / "Pipe.SV4";
+         },
+         "Cannot create file %s: not a regular file."},
         {"SaveOntoFilesystemThatFillsUp", Command::Save,
          [](RowSetup& s) {
              // Room for the old file and part of the new one.

@@ -22,6 +22,19 @@ std::string FormatSize(uint64_t bytes) {
     return text;
 }
 
+void ThrowCannotOpen(const std::string& name, const std::string& reason) {
+    throw PlatformError("Cannot open file " + name + ": " + reason);
+}
+void ThrowCannotCreate(const std::string& name, const std::string& reason) {
+    throw PlatformError("Cannot create file " + name + ": " + reason);
+}
+void ThrowCannotRead(const std::string& name, const std::string& reason) {
+    throw PlatformError("Stream read error: cannot read " + name + ": " + reason);
+}
+void ThrowCannotWrite(const std::string& name, const std::string& reason) {
+    throw PlatformError("Stream write error: cannot write " + name + ": " + reason);
+}
+
 DecodedSizeError::DecodedSizeError(uint64_t decodedSize)
     : PlatformError("This file would decode to " + FormatSize(decodedSize) +
                     ", far more than any saved game; nothing was changed"),

@@ -29,6 +29,17 @@ private:
     uint64_t size_;
 };
 
+// The file interface's failures, the same words on every platform: the
+// designed beginning, then the file and the system's reason.
+[[noreturn]] void ThrowCannotOpen(const std::string& name, const std::string& reason);
+[[noreturn]] void ThrowCannotCreate(const std::string& name, const std::string& reason);
+[[noreturn]] void ThrowCannotRead(const std::string& name, const std::string& reason);
+[[noreturn]] void ThrowCannotWrite(const std::string& name, const std::string& reason);
+// What a failed create means to a player when the system says the path
+// does not exist: the file is about to be made, so its folder is missing.
+inline constexpr const char kNoSuchFolder[] = "No such folder";
+inline constexpr const char kNotARegularFile[] = "not a regular file";
+
 // Sizes for people, in decimal units: "143 KB", "1.1 GB".
 std::string FormatSize(uint64_t bytes);
 

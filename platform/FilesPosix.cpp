@@ -19,17 +19,11 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // What a failed create means to a player: ENOENT is a missing folder here,
 // since the file itself is about to be made.
-std::string CreateReason(int error) { return error == ENOENT ? "No such folder" : Reason(error); }
+std::string CreateReason(int error) { return error == ENOENT ? kNoSuchFolder : Reason(error); }
 
-[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) {
-    throw PlatformError("Cannot open file " + name + ": " + why);
-}
-[[noreturn]] void CannotCreate(const std::string& name, const std::string& why) {
-    throw PlatformError("Cannot create file " + name + ": " + why);
-}
-[[noreturn]] void CannotWrite(const std::string& name, int error) {
-    throw PlatformError("Stream write error: cannot write " + name + ": " + Reason(error));
-}
+[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) { ThrowCannotOpen(name, why); }
+[[noreturn]] void CannotCreate(const std::string& name, const std::string& why) { ThrowCannotCreate(name, why); }
+[[noreturn]] void CannotWrite(const std::string& name, int error) { ThrowCannotWrite(name, Reason(error)); }
 
 class Fd {
 public:
@@ -132,7 +126,7 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
     if (::fstat(fd.get(), &st) != 0)
         CannotOpen(name, Reason(errno));
     if (!S_ISREG(st.st_mode))
-        CannotOpen(name, "not a regular file");
+        CannotOpen(name, kNotARegularFile);
     // Advisory only on this platform: keeps out the programs that ask.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         CannotOpen(name, "another program is using it");
@@ -149,8 +143,7 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            throw PlatformError("Stream read error: cannot read " + name + ": " +
-                                (got < 0 ? Reason(errno) : std::string("the file became shorter while it was read")));
+            ThrowCannotRead(name, got < 0 ? Reason(errno) : std::string("the file became shorter while it was read"));
         done += static_cast<size_t>(got);
     }
     // The kernel's own files (/proc) call themselves regular and empty, yet
@@ -161,7 +154,7 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
         while ((got = ::read(fd.get(), &probe, 1)) < 0 && errno == EINTR) {
         }
         if (got > 0)
-            CannotOpen(name, "not a regular file");
+            CannotOpen(name, kNotARegularFile);
     }
     stream.SetPosition(0);
     return stream;
@@ -176,7 +169,7 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        CannotCreate(name, "not a regular file");
+        CannotCreate(name, kNotARegularFile);
     if (!exists && errno != ENOENT)
         CannotCreate(name, CreateReason(errno));
     // Replacing by rename would get round a read-only file: refuse it as
@@ -220,7 +213,7 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     // A target that turned into something else meanwhile is left alone.
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
-        CannotCreate(name, "not a regular file");
+        CannotCreate(name, kNotARegularFile);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         CannotCreate(name, CreateReason(errno));
     guard.keep = true;

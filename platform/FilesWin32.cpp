@@ -50,18 +50,12 @@ std::string Reason(DWORD error) {
 // What a failed create means to a player: a missing path is a missing
 // folder here, since the file itself is about to be made.
 std::string CreateReason(DWORD error) {
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? "No such folder" : Reason(error);
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? kNoSuchFolder : Reason(error);
 }
 
-[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) {
-    throw PlatformError("Cannot open file " + name + ": " + why);
-}
-[[noreturn]] void CannotCreate(const std::string& name, const std::string& why) {
-    throw PlatformError("Cannot create file " + name + ": " + why);
-}
-[[noreturn]] void CannotWrite(const std::string& name, DWORD error) {
-    throw PlatformError("Stream write error: cannot write " + name + ": " + Reason(error));
-}
+[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) { ThrowCannotOpen(name, why); }
+[[noreturn]] void CannotCreate(const std::string& name, const std::string& why) { ThrowCannotCreate(name, why); }
+[[noreturn]] void CannotWrite(const std::string& name, DWORD error) { ThrowCannotWrite(name, Reason(error)); }
 
 class Handle {
 public:
@@ -243,7 +237,7 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
     // the system's "access denied".
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotOpen(name, "not a regular file");
+        CannotOpen(name, kNotARegularFile);
     // Share mode 0: no other program may have the file open, nor open it
     // while it is read.
     Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -253,7 +247,7 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotOpen(name, "not a regular file");
+        CannotOpen(name, kNotARegularFile);
     if (const ReadObserver observer = readObserver)
         observer(path);
 
@@ -267,10 +261,9 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
         const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(size - done, 1u << 30));
         DWORD got = 0;
         if (!::ReadFile(h.get(), stream.Data() + done, chunk, &got, nullptr))
-            throw PlatformError("Stream read error: cannot read " + name + ": " + Reason(::GetLastError()));
+            ThrowCannotRead(name, Reason(::GetLastError()));
         if (got == 0)
-            throw PlatformError("Stream read error: cannot read " + name +
-                                ": the file became shorter while it was read");
+            ThrowCannotRead(name, "the file became shorter while it was read");
         done += got;
     }
     stream.SetPosition(0);
@@ -286,7 +279,7 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     // A link is followed and the file it leads to replaced; the link stays.
     const std::wstring target = old.link && !old.finalPath.empty() ? old.finalPath : path.native();
     if (old.exists && !IsRegular(old))
-        CannotCreate(name, "not a regular file");
+        CannotCreate(name, kNotARegularFile);
     if (!old.exists && old.error != ERROR_FILE_NOT_FOUND)
         CannotCreate(name, CreateReason(old.error));
     // Replacing by rename would get round a read-only file: refuse it as
@@ -326,7 +319,7 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     // A target that turned into something else meanwhile is left alone.
     const Probe now = ProbePath(target);
     if (now.exists && !IsRegular(now))
-        CannotCreate(name, "not a regular file");
+        CannotCreate(name, kNotARegularFile);
     // ReplaceFileW carries the old attributes over on Windows, Wine does
     // not: give them to the new file first.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |

@@ -47,7 +47,7 @@ void* MapBlock(size_t capacity) {
 constexpr size_t kMapped = std::numeric_limits<size_t>::max();
 #endif
 
-bool IsMapped(size_t capacity) { return capacity >= kMapped; }
+[[maybe_unused]] bool IsMapped(size_t capacity) { return capacity >= kMapped; }
 
 // A new block for at least n bytes; sets capacity to what it holds.
 uint8_t* NewBlock(size_t n, size_t& capacity) {
@@ -66,7 +66,7 @@ uint8_t* NewBlock(size_t n, size_t& capacity) {
     return static_cast<uint8_t*>(p);
 }
 
-void FreeBlock(uint8_t* p, size_t capacity) {
+void FreeBlock(uint8_t* p, [[maybe_unused]] size_t capacity) {
     if (p == nullptr)
         return;
 #if defined(__linux__)

@@ -35,6 +35,18 @@
 extern char** environ;
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 namespace qmv {
 namespace {
 
@@ -125,7 +137,10 @@ Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions&
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
-        if (options.addressSpace) {
+        // AddressSanitizer reserves terabytes of address space for its shadow
+        // memory, so a limit on it would stop every program at start; the
+        // limit is checked in the plain build.
+        if (options.addressSpace && !kAddressSanitizer) {
             const rlimit limit{options.addressSpace, options.addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }

@@ -56,7 +56,7 @@ private:
     std::vector<std::string> files_;
 };
 
-struct CommandSpec {
+struct CommandEntry {
     const char* arguments; // usage after "sv4tool NAME [options]"
     const char* summary;
     std::string details; // the help after the options
@@ -74,11 +74,11 @@ class Console;
 // "sv4tool COMMAND: FILE: what went wrong", exit code 1.
 int RunOneFile(const char* command, const std::string& file, const std::function<void(Console&)>& work);
 
-const CommandSpec& InfoCommand();
-const CommandSpec& ConvertCommand();
-const CommandSpec& DecodeCommand();
-const CommandSpec& EncodeCommand();
-const CommandSpec& MapCommand();
-const CommandSpec& SampleCommand();
+const CommandEntry& InfoCommand();
+const CommandEntry& ConvertCommand();
+const CommandEntry& DecodeCommand();
+const CommandEntry& EncodeCommand();
+const CommandEntry& MapCommand();
+const CommandEntry& SampleCommand();
 
 } // namespace qmv::cli

@@ -135,8 +135,8 @@ same, with a warning. The other files are still converted (exit code 1).
 
 } // namespace
 
-const CommandSpec& ConvertCommand() {
-    static const CommandSpec spec{
+const CommandEntry& ConvertCommand() {
+    static const CommandEntry entry{
         "(-o OUT | -d DIR | --in-place) FILE...",
         "applies scenery conversions, as Edit > Scenery... and Save do",
         kDetails,
@@ -155,7 +155,7 @@ const CommandSpec& ConvertCommand() {
         "The saved game(s) to read.",
         Convert,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

@@ -35,8 +35,8 @@ and the exit code is still 0.
 
 } // namespace
 
-const CommandSpec& DecodeCommand() {
-    static const CommandSpec spec{
+const CommandEntry& DecodeCommand() {
+    static const CommandEntry entry{
         "FILE -o OUT",
         "writes the decoded data of a file",
         kDetails,
@@ -44,7 +44,7 @@ const CommandSpec& DecodeCommand() {
         "The saved game to read.",
         Decode,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

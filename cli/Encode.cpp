@@ -34,8 +34,8 @@ NAME, or of OUT when --as is not given (TD4 or not).
 
 } // namespace
 
-const CommandSpec& EncodeCommand() {
-    static const CommandSpec spec{
+const CommandEntry& EncodeCommand() {
+    static const CommandEntry entry{
         "FILE -o OUT [--as NAME]",
         "codes decoded data into the saved-game form",
         kDetails,
@@ -47,7 +47,7 @@ const CommandSpec& EncodeCommand() {
         "The decoded data to read.",
         Encode,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

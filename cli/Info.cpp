@@ -180,8 +180,8 @@ Keys, always present (null where a value does not apply):
 
 } // namespace
 
-const CommandSpec& InfoCommand() {
-    static const CommandSpec spec{
+const CommandEntry& InfoCommand() {
+    static const CommandEntry entry{
         "FILE...",
         "what a file holds: sizes, checksums, map, what the conversions would change",
         kDetails,
@@ -189,7 +189,7 @@ const CommandSpec& InfoCommand() {
         "The saved game(s) to read.",
         Info,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

@@ -66,8 +66,8 @@ std::string Details() {
 
 } // namespace
 
-const CommandSpec& MapCommand() {
-    static const CommandSpec spec{
+const CommandEntry& MapCommand() {
+    static const CommandEntry entry{
         "FILE -o OUT.png [--scale N]",
         "draws the park map as a PNG picture",
         Details(),
@@ -79,7 +79,7 @@ const CommandSpec& MapCommand() {
         "The saved game to read.",
         Map,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

@@ -44,8 +44,8 @@ the extension of FILE.
 
 } // namespace
 
-const CommandSpec& SampleCommand() {
-    static const CommandSpec spec{
+const CommandEntry& SampleCommand() {
+    static const CommandEntry entry{
         "[--seed N] -o FILE",
         "writes a synthetic saved game to try things on",
         kDetails,
@@ -57,7 +57,7 @@ const CommandSpec& SampleCommand() {
         nullptr,
         Sample,
     };
-    return spec;
+    return entry;
 }
 
 } // namespace qmv::cli

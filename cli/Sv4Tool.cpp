@@ -17,7 +17,7 @@ namespace {
 // The commands, in the order the help lists them.
 struct Builtin {
     const char* name;
-    const CommandSpec& (*spec)();
+    const CommandEntry& (*entry)();
 };
 const Builtin kCommands[] = {
     {"info", InfoCommand},     {"convert", ConvertCommand}, {"decode", DecodeCommand},
@@ -64,7 +64,7 @@ std::string HelpEntry(const std::string& names, size_t width, const std::string&
     return text;
 }
 
-std::string CommandHelp(const char* name, const CommandSpec& c) {
+std::string CommandHelp(const char* name, const CommandEntry& c) {
     std::vector<const OptionSpec*> options = {&kHelpOption};
     for (const auto& o : c.options)
         options.push_back(&o);
@@ -95,7 +95,7 @@ std::string ToolHelp() {
                     "Checks, converts and pictures saved games (.SV4) in bulk; the command-line\n"
                     "companion of QMV Save Game Modifier.\n\nCommands:\n";
     for (const auto& c : kCommands)
-        t += "  " + std::string(c.name) + std::string(10 - std::string(c.name).size(), ' ') + c.spec().summary + "\n";
+        t += "  " + std::string(c.name) + std::string(10 - std::string(c.name).size(), ' ') + c.entry().summary + "\n";
     t += "\nOptions:\n"
          "  -h, --help     Shows this help; 'sv4tool COMMAND --help' shows a command's.\n"
          "  -v, --version  Shows the version.\n"
@@ -115,7 +115,7 @@ int UsageFailure(const std::string& command, const std::string& message) {
 // The options of a command read from its arguments. Mistakes are reported
 // in the words of the help: "Unknown option 'x'.", "Missing value after
 // '--as'.", "Unexpected value after '--roads'.".
-Arguments Parse(const CommandSpec& c, const std::vector<std::string>& rest) {
+Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
     CLI::App app;
     app.set_help_flag();
     app.allow_extras();
@@ -209,14 +209,14 @@ int RunSv4Tool(const std::vector<std::string>& arguments) {
     if (command == nullptr)
         return UsageFailure("", "unknown command '" + name + "'");
 
-    const CommandSpec& spec = command->spec();
+    const CommandEntry& entry = command->entry();
     try {
-        const Arguments parsed = Parse(spec, rest);
+        const Arguments parsed = Parse(entry, rest);
         if (parsed.IsSet("help")) {
-            PrintOut(CommandHelp(command->name, spec));
+            PrintOut(CommandHelp(command->name, entry));
             return kExitOk;
         }
-        return spec.run(parsed);
+        return entry.run(parsed);
     } catch (const UsageError& e) {
         return UsageFailure(command->name, e.what());
     } catch (const std::exception& e) {

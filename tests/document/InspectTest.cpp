@@ -14,6 +14,7 @@ namespace qmv {
 namespace {
 
 using test::Bytes;
+using test::CodedOffsetOf;
 
 // A park with park data after its map, and something for each conversion.
 const Bytes& ParkData() {
@@ -27,20 +28,6 @@ const Bytes& ParkData() {
 const Bytes& ParkFile() {
     static const Bytes coded = testkit::EncodeBytes(ParkData(), "Forest.SV4");
     return coded;
-}
-
-// Offset in a coded file of the block that makes the given decoded byte.
-size_t CodedOffsetOf(const Bytes& coded, size_t decodedOffset) {
-    size_t pos = 0, out = 0;
-    while (pos + 4 < coded.size()) {
-        const auto c = static_cast<int8_t>(coded[pos]);
-        const size_t produced = c >= 0 ? size_t(c) + 1 : size_t(1 - c);
-        if (out + produced > decodedOffset)
-            return pos;
-        out += produced;
-        pos += c >= 0 ? size_t(c) + 2 : 2;
-    }
-    return pos;
 }
 
 size_t MapEnd() { return WalkMap(ParkData().data(), ParkData().size(), [](int, const uint8_t*) {}); }

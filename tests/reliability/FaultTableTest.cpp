@@ -22,6 +22,7 @@ namespace {
 
 using test::Bytes;
 using test::Hex;
+using test::CodedOffsetOf;
 namespace fs = std::filesystem;
 
 const std::string kCaption = "QMV Save Game Modifier";
@@ -43,20 +44,6 @@ struct Host : CommandHost {
 const Bytes& ForestFile() {
     static const Bytes coded = testkit::RealisticPark(400 * 1024, 7).Encoded("Forest.SV4");
     return coded;
-}
-
-// Offset in a coded file of the block that holds the given decoded byte.
-size_t CodedOffsetOf(const Bytes& coded, size_t decodedOffset) {
-    size_t pos = 0, out = 0;
-    while (pos + 4 < coded.size()) {
-        const auto c = static_cast<int8_t>(coded[pos]);
-        const size_t produced = c >= 0 ? size_t(c) + 1 : size_t(1 - c);
-        if (out + produced > decodedOffset)
-            return pos;
-        out += produced;
-        pos += c >= 0 ? size_t(c) + 2 : 2;
-    }
-    return pos;
 }
 
 // Offset in the coded Forest file of the block that holds the byte at that

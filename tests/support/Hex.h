@@ -56,4 +56,19 @@ inline Bytes Content(const MemoryStream& stream) {
     return Bytes(stream.Data(), stream.Data() + stream.Size());
 }
 
+// Offset in a coded file of the block that makes the given decoded byte:
+// where to damage a file so that a chosen byte of its data changes.
+inline size_t CodedOffsetOf(const Bytes& coded, size_t decodedOffset) {
+    size_t pos = 0, out = 0;
+    while (pos + 4 < coded.size()) {
+        const auto c = static_cast<int8_t>(coded[pos]);
+        const size_t produced = c >= 0 ? size_t(c) + 1 : size_t(1 - c);
+        if (out + produced > decodedOffset)
+            return pos;
+        out += produced;
+        pos += c >= 0 ? size_t(c) + 2 : 2;
+    }
+    return pos;
+}
+
 } // namespace qmv::test

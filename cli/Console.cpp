@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "platform/Win32Text.h"
 #endif
 
 #include <cerrno>
@@ -29,10 +31,7 @@ bool PutOnConsole(const std::string& text, FILE* stream, bool& ok) {
     if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode))
         return false;
     std::fflush(stream);
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    const std::wstring wide = qmv::WideFromUtf8(text);
     DWORD written = 0;
     ok = wide.empty() || WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
     return true;

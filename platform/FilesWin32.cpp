@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "platform/FilesWin32.h"
+#include "platform/Win32Text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -21,16 +22,6 @@ namespace {
 
 std::atomic<ReadObserver> readObserver{nullptr};
 
-std::string Narrow(const wchar_t* text, size_t length) {
-    if (length == 0)
-        return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 // The system's own words for an error, without the line break and full
 // stop it ends with: the error report adds its own full stop.
 std::string Reason(DWORD error) {
@@ -39,7 +30,7 @@ std::string Reason(DWORD error) {
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
                                      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                                      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = n > 0 && buffer ? Narrow(buffer, n) : std::string();
+    std::string text = n > 0 && buffer ? Utf8FromWide(std::wstring_view(buffer, n)) : std::string();
     if (buffer)
         ::LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
@@ -192,24 +183,30 @@ HANDLE CreateTemporary(const std::wstring& folder, std::wstring& temp, DWORD& er
 
 void SetReadObserverForTesting(ReadObserver observer) { readObserver = observer; }
 
-std::filesystem::path PathFromUtf8(const std::string& text) {
-    if (text.empty())
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if (utf8.empty())
         return {};
-    int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
-                                  0);
-    const DWORD flags = n > 0 ? MB_ERR_INVALID_CHARS : 0; // bad bytes become U+FFFD, naming no real file
-    if (n <= 0)
-        n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
     if (n > 0)
-        ::MultiByteToWideChar(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return std::filesystem::path(wide);
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
 }
 
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::wstring& wide = path.native();
-    return Narrow(wide.data(), wide.size());
+std::string Utf8FromWide(std::wstring_view utf16) {
+    if (utf16.empty())
+        return {};
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
+    return out;
 }
+
+std::filesystem::path PathFromUtf8(const std::string& text) { return std::filesystem::path(WideFromUtf8(text)); }
+
+std::string Utf8FromPath(const std::filesystem::path& path) { return Utf8FromWide(path.native()); }
 
 PathKind KindOf(const std::filesystem::path& path) {
     const Probe p = ProbePath(path.native());

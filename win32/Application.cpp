@@ -1,5 +1,7 @@
 #include "win32/Application.h"
 
+#include "platform/Win32Text.h"
+
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -51,24 +53,9 @@ void Dispatch(MSG& msg) {
 
 } // namespace
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    return text;
-}
+std::wstring Widen(const std::string& utf8) { return WideFromUtf8(utf8); }
 
-std::string Narrow(const std::wstring& utf16) {
-    if (utf16.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string text(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(), n, nullptr, nullptr);
-    return text;
-}
+std::string Narrow(const std::wstring& utf16) { return Utf8FromWide(utf16); }
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 

@@ -74,8 +74,15 @@ inline int RunProgram(const std::filesystem::path& program, const std::vector<st
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                          nullptr, folder.c_str(), &startup, &process);
+    // Wine now and then fails to start a process on a busy machine; a
+    // program that cannot start at all fails every try.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0)
+            ::Sleep(500);
+        started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                   folder.c_str(), &startup, &process);
+    }
     for (const HANDLE h : {in, out, err})
         if (h != INVALID_HANDLE_VALUE)
             ::CloseHandle(h);

@@ -240,7 +240,9 @@ public:
                 continue;
             if (run.repetitions <= 1)
                 shown.push_back(run);
-            times_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() * Scale(run.time_unit));
+            const double scale = Scale(run.time_unit);
+            times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() * scale);
+            cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime() * scale);
         }
         if (!shown.empty())
             ConsoleReporter::ReportRuns(shown);
@@ -249,12 +251,14 @@ public:
     // The best and the worst of the repetitions: disturbances from other
     // work on the machine only ever add time, so the best is the figure and
     // the spread says how disturbed the run was.
-    double Best(const std::string& name) const { return Pick(name, false); }
-    double Worst(const std::string& name) const { return Pick(name, true); }
+    double Best(const std::string& name) const { return Pick(times_, name, false); }
+    double Worst(const std::string& name) const { return Pick(times_, name, true); }
+    // Processor time of the whole process, threads included.
+    double BestProcessor(const std::string& name) const { return Pick(cpu_, name, false); }
 
     int PrintTable() const {
-        std::printf("\nTime per run (best of the repetitions, worst in brackets), the peer's, how many times\n"
-                    "as fast as the peer, and as a multiple of memcpy of the same data:\n");
+        std::printf("\nWall-clock time per run (best of the repetitions, worst in brackets), the peer's, how\n"
+                    "many times as fast as the peer, and as a multiple of memcpy of the same data:\n");
         int missed = 0;
         for (const Shape& s : kShapes) {
             const double floor = Best(RunName(kFigures[0], s));
@@ -279,6 +283,11 @@ public:
                         missed += holds ? 0 : 1;
                         std::printf("   %s %9.1f us: %5.2fx as fast (%.2f-%.2f), target %.1fx %s", f.peer, p * 1e6,
                                     times, low, high, f.peerTarget, holds ? "holds" : "MISSED");
+                        // The encoder may use a second processor; its
+                        // processor time says what that costs.
+                        const double own = BestProcessor(RunName(f, s)), peerOwn = BestProcessor(peerName);
+                        if (own > 0 && peerOwn > 0 && own > t * 1.05)
+                            std::printf("; processor time %.1f us, %.2fx as fast", own * 1e6, peerOwn / own);
                     }
                 }
                 std::printf("\n");
@@ -288,9 +297,10 @@ public:
     }
 
 private:
-    double Pick(const std::string& name, bool worst) const {
-        auto it = times_.find(name);
-        if (it == times_.end() || it->second.empty())
+    using Times = std::map<std::string, std::vector<double>>;
+    static double Pick(const Times& times, const std::string& name, bool worst) {
+        auto it = times.find(name);
+        if (it == times.end() || it->second.empty())
             return 0.0;
         return worst ? *std::max_element(it->second.begin(), it->second.end())
                      : *std::min_element(it->second.begin(), it->second.end());
@@ -307,7 +317,8 @@ private:
             return 1.0;
         }
     }
-    std::map<std::string, std::vector<double>> times_;
+    Times times_; // wall-clock time per run
+    Times cpu_;   // processor time per run
 };
 
 } // namespace
@@ -318,7 +329,10 @@ int main(int argc, char** argv) {
     for (const Shape& s : kShapes)
         for (const Figure& f : kFigures)
             if (s.park || !f.parkOnly)
-                benchmark::RegisterBenchmark(RunName(f, s).c_str(), f.run, s)->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(RunName(f, s).c_str(), f.run, s)
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime()
+                    ->MeasureProcessCPUTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

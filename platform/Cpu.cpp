@@ -1,10 +1,14 @@
 #include "platform/Cpu.h"
 
+#include <atomic>
+#include <thread>
+
 namespace qmv {
 
 namespace {
 
 bool g_allowed = true;
+std::atomic<bool> g_secondAllowed = true;
 
 struct Features {
     bool wide = false;
@@ -28,5 +32,11 @@ const Features& Detected() {
 bool HasWideVectors() { return g_allowed && Detected().wide; }
 bool HasWideCompression() { return g_allowed && Detected().compression; }
 void SetWideKernelsForTesting(bool allowed) { g_allowed = allowed; }
+
+bool HasSecondProcessor() {
+    static const bool second = std::thread::hardware_concurrency() > 1;
+    return g_secondAllowed && second;
+}
+void SetSecondProcessorForTesting(bool allowed) { g_secondAllowed = allowed; }
 
 } // namespace qmv

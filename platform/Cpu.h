@@ -11,8 +11,14 @@ bool HasWideVectors();
 // The same, with byte compression (VBMI2) and POPCNT.
 bool HasWideCompression();
 
+// More than one processor to run threads on, so that a chain of work that
+// does not depend on the rest can go on beside it.
+bool HasSecondProcessor();
+
 // For tests: with false, both report false, so the kernels that every
 // processor runs are used, as on a processor without the wide ones.
 void SetWideKernelsForTesting(bool allowed);
+// For tests: with false, HasSecondProcessor reports false.
+void SetSecondProcessorForTesting(bool allowed);
 
 } // namespace qmv

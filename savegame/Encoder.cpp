@@ -2,6 +2,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/Cpu.h"
 #include "platform/WideKernels.h"
@@ -373,6 +378,148 @@ private:
     }
 };
 
+// Both checksums of an encode: the inner value's over the data, which the
+// blocks in front of the inner value do not read, and the FileChecksum of
+// those blocks. Each is a chain that no processor can hurry, so where the
+// data is large and there is a second processor, a thread works out the
+// inner value's while this one codes the blocks; then whichever of the two
+// is free carries the FileChecksum on over the blocks already coded, a chunk
+// at a time. The body does not move while the thread reads a chunk of it.
+// Elsewhere both run here, in one loop, after the blocks.
+class EncodeChecksums {
+public:
+    // Below this much data a thread costs more than it saves.
+    static constexpr size_t kBesideFrom = 256 * 1024;
+    // The thread takes the FileChecksum on once this much is waiting, and
+    // at most four times as much at once, so that the coder waits at most
+    // some microseconds to move the body.
+    static constexpr size_t kChunk = 16 * 1024;
+    static constexpr size_t kMostChunk = 4 * kChunk;
+
+    EncodeChecksums(const uint8_t* data, size_t n) : data_(data), n_(n) {
+        if (n < kBesideFrom || !HasSecondProcessor())
+            return;
+        try {
+            beside_ = std::jthread([this] { Beside(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: both run here.
+        }
+    }
+    EncodeChecksums(const EncodeChecksums&) = delete; // the thread holds this
+    EncodeChecksums& operator=(const EncodeChecksums&) = delete;
+    ~EncodeChecksums() { Stop(); }
+
+    // Held while the body moves: no chunk of it is being read.
+    std::unique_lock<std::mutex> HoldBody() {
+        if (!beside_.joinable())
+            return {};
+        std::unique_lock hold(lock_);
+        wake_.wait(hold, [this] { return !reading_; });
+        return hold;
+    }
+
+    // The body, at base, is final in front of end.
+    void Coded(const uint8_t* base, size_t end) {
+        if (!beside_.joinable())
+            return;
+        bool due;
+        {
+            std::lock_guard hold(lock_);
+            base_ = base;
+            coded_ = end;
+            due = !reading_ && dataDone_ && end - fileAt_ >= kChunk;
+        }
+        if (due)
+            wake_.notify_all();
+    }
+
+    // The inner value's checksum, and the FileChecksum of the m body bytes
+    // at body, from 0.
+    void Finish(const uint8_t* body, size_t m, uint32_t& dataSum, uint32_t& fileSum) {
+        if (!beside_.joinable()) {
+            detail::BothChecksums(data_, n_, body, m, dataSum, fileSum);
+            return;
+        }
+        std::unique_lock hold(lock_);
+        finishing_ = true; // the rest of the chain is this thread's
+        wake_.wait(hold, [this] { return !reading_; });
+        const size_t from = fileAt_;
+        const uint32_t sum = fileSum_;
+        hold.unlock();
+        fileSum = detail::FileChecksumKernel(sum, body + from, m - from);
+        hold.lock();
+        wake_.wait(hold, [this] { return dataDone_; });
+        dataSum = dataSum_;
+        hold.unlock();
+        Stop();
+    }
+
+    // The inner value's checksum alone, for when the coding failed.
+    uint32_t DataSum() {
+        if (!beside_.joinable())
+            return detail::DataChecksumKernel(49, data_, n_);
+        {
+            std::unique_lock hold(lock_);
+            finishing_ = true;
+            wake_.wait(hold, [this] { return dataDone_; });
+        }
+        Stop();
+        return dataSum_;
+    }
+
+private:
+    void Beside() {
+        const uint32_t sum = detail::DataChecksumKernel(49, data_, n_);
+        std::unique_lock hold(lock_);
+        dataSum_ = sum;
+        dataDone_ = true;
+        wake_.notify_all();
+        for (;;) {
+            wake_.wait(hold, [this] { return stop_ || finishing_ || coded_ - fileAt_ >= kChunk; });
+            if (stop_ || finishing_)
+                return;
+            const uint8_t* from = base_ + fileAt_;
+            const size_t n = std::min(coded_ - fileAt_, kMostChunk);
+            uint32_t s = fileSum_;
+            reading_ = true;
+            hold.unlock();
+            s = detail::FileChecksumKernel(s, from, n);
+            hold.lock();
+            fileSum_ = s;
+            fileAt_ += n;
+            reading_ = false;
+            wake_.notify_all();
+        }
+    }
+
+    void Stop() {
+        if (!beside_.joinable())
+            return;
+        {
+            std::lock_guard hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        beside_.join();
+    }
+
+    const uint8_t* data_;
+    size_t n_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    // Under the lock:
+    const uint8_t* base_ = nullptr; // the body
+    size_t coded_ = 0;              // the body is final in front of this
+    size_t fileAt_ = 0;             // the FileChecksum has taken the body in front of this
+    uint32_t fileSum_ = 0;
+    uint32_t dataSum_ = 0;
+    bool dataDone_ = false;
+    bool reading_ = false;   // the thread reads the body
+    bool finishing_ = false; // this thread takes the rest
+    bool stop_ = false;
+    std::jthread beside_; // last: stopped before the members it uses go
+};
+
 } // namespace
 
 uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int count) {
@@ -418,16 +565,20 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
     BlockCoder coder{data, size, nullptr};
     BlockMap map;
     // CodedRoom for the blocks, and the trailer after them.
+    std::optional<EncodeChecksums> sums;
     auto room = [&](size_t bytes) {
         uint8_t* base = ScratchStream.Data();
         const size_t used = static_cast<size_t>(coder.out - base);
         const size_t needed = used + CodedRoom(bytes) + 4;
-        if (needed <= ScratchStream.Capacity())
-            return;
-        const size_t most = MaxCodedBodySize(size) + 32;
-        ScratchStream.Reserve(
-            std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
-        coder.out = ScratchStream.Data() + used;
+        if (needed > ScratchStream.Capacity()) {
+            const size_t most = MaxCodedBodySize(size) + 32;
+            auto hold = sums ? sums->HoldBody() : std::unique_lock<std::mutex>();
+            ScratchStream.Reserve(
+                std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
+            coder.out = ScratchStream.Data() + used;
+        }
+        if (sums)
+            sums->Coded(ScratchStream.Data(), used);
     };
     uint32_t fileSum = 0;
     size_t prefix = 0;
@@ -438,13 +589,15 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
         if (!refreshed) {
             // The blocks in front of the inner value do not depend on it:
             // code them first, then refresh it and code the rest.
+            sums.emplace(data, size - 4);
             constexpr size_t kLookAhead = kMaxBlock + 1;
             const size_t safe = size >= 4 + kLookAhead ? size - 4 - kLookAhead + 1 : 0;
             coder.RunMapped(safe, size - 4, map, room);
             coder.Run(safe, room);
             prefix = static_cast<size_t>(coder.out - ScratchStream.Data());
             uint32_t dataSum = 0;
-            detail::BothChecksums(data, size - 4, ScratchStream.Data(), prefix, dataSum, fileSum);
+            sums->Finish(ScratchStream.Data(), prefix, dataSum, fileSum);
+            sums.reset();
             refreshInner(dataSum);
         }
         coder.RunMapped(size, size, map, room);
@@ -452,7 +605,7 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
     } catch (...) {
         // The inner value is refreshed before the blocks are coded.
         if (!refreshed)
-            refreshInner(DataChecksumOf(data, size - 4));
+            refreshInner(sums ? sums->DataSum() : DataChecksumOf(data, size - 4));
         throw;
     }
 

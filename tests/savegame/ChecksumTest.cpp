@@ -91,6 +91,8 @@ void GroupedSumsAgree(bool compacting) {
          [](size_t i, uint32_t x) { return uint8_t(i % 64 == 0 || i % 64 == 63 ? x >> 16 | 1 : 0); }},
         {"one zero in 64", [](size_t i, uint32_t x) { return uint8_t(i % 64 == 17 ? 0 : x >> 16 | 1); }},
         {"carries", [](size_t i, uint32_t) { return uint8_t(0xF0 + i % 16); }},
+        {"few zeros, then many, by turns",
+         [](size_t i, uint32_t x) { return uint8_t(i / 300 % 2 == 0 ? x >> 16 | 1 : (x >> 8) % 5 == 0 ? x >> 16 : 0); }},
     };
     for (const auto& shape : shapes) {
         test::Bytes data(5000);

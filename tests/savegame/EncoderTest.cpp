@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Cpu.h"
@@ -213,32 +215,74 @@ TEST(Encoder, CodedRoomHoldsTheBlocksThatStartInAStretch) {
 // Above 200 KB the encoder starts with room for the data and 64 KB more:
 // data that codes to a third more than itself makes it grow, up to a long
 // literal that crosses into the bytes in front of the inner value.
+// Large data has its checksums worked out on a second thread where there is
+// one, while the body grows and moves under it; both ways give the bytes of
+// the byte-wise encoder.
 TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
     Bytes data = Concat({Growing(300000), Sequence(0, 0xFF), Sequence(0, 0x90), Hex("01 00 00 00")});
-    for (bool wide : {false, true}) {
-        SetWideKernelsForTesting(wide);
-        SCOPED_TRACE(wide ? "wide kernels where the processor has them" : "portable kernels");
-        Bytes refreshed = data;
-        const Bytes expected = reference::Encode(refreshed, "park.SV4");
-        ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
-        EXPECT_EQ(Encode(data), expected);
-        Bytes tail = Concat({Growing(250000), Repeat(0x33, 200), Sequence(1, 0xF0), Hex("05 06 07 08")});
-        Bytes tailRefreshed = tail;
-        EXPECT_EQ(Encode(tail, "a.td4"), reference::Encode(tailRefreshed, "a.td4"));
+    // Past the size from which the checksums go to a thread: a park-like
+    // body whose chunks the thread takes while the coder is still at work.
+    Bytes mixed = testkit::RealisticPark(1u << 20, 7).Decoded();
+    mixed.resize(mixed.size() - 4);
+    mixed = Concat({mixed, Hex("09 00 00 00")});
+    Bytes tail = Concat({Growing(250000), Repeat(0x33, 200), Sequence(1, 0xF0), Hex("05 06 07 08")});
+    for (bool second : {false, true}) {
+        SetSecondProcessorForTesting(second);
+        for (bool wide : {false, true}) {
+            SetWideKernelsForTesting(wide);
+            SCOPED_TRACE(std::string(wide ? "wide kernels where the processor has them" : "portable kernels") +
+                         (second ? ", a second thread where there is a second processor" : ", one thread"));
+            Bytes refreshed = data;
+            const Bytes expected = reference::Encode(refreshed, "park.SV4");
+            ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
+            EXPECT_EQ(Encode(data), expected);
+            Bytes mixedRefreshed = mixed;
+            EXPECT_EQ(Encode(mixed), reference::Encode(mixedRefreshed, "C:\\Parks\\Forest.SV4"));
+            Bytes tailRefreshed = tail;
+            EXPECT_EQ(Encode(tail, "a.td4"), reference::Encode(tailRefreshed, "a.td4"));
+        }
     }
     SetWideKernelsForTesting(true);
+    SetSecondProcessorForTesting(true);
 }
 
+// Progress is painted on the thread that encodes, never on a helper.
+TEST(Encoder, ProgressOfLargeDataIsPaintedOnTheCallersThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    int calls = 0, elsewhere = 0;
+    SetRedrawProgressPainter([&] {
+        ++calls;
+        elsewhere += std::this_thread::get_id() != caller;
+    });
+    Encode(Concat({Growing(600000), Hex("01 00 00 00")}));
+    SetRedrawProgressPainter({});
+    EXPECT_EQ(calls, 600004 / 5001);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+// A failure to grow the output, for small data and for data whose inner
+// value's checksum is being worked out on a second thread at the time.
 TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
-    Bytes data = Concat({Repeat(0x41, 3000), Hex("01 00 00 00")});
-    MemoryStream s;
-    test::Load(s, data);
-    MemoryStream::SetCapacityLimitForTesting(3500);
-    EXPECT_THROW(EncodeSavedGame(s, "park.SV4"), OutOfMemoryError);
-    MemoryStream::SetCapacityLimitForTesting(0);
-    Bytes refreshed = data;
-    reference::Encode(refreshed, "park.SV4");
-    EXPECT_EQ(test::Content(s), refreshed);
+    const struct {
+        const char* what;
+        Bytes data;
+        size_t limit;
+    } cases[] = {
+        {"small", Concat({Repeat(0x41, 3000), Hex("01 00 00 00")}), 3500},
+        {"large, growing past its first room", Concat({Growing(400000), Hex("01 00 00 00")}),
+         400004 + 64 * 1024 + 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStream s;
+        test::Load(s, c.data);
+        MemoryStream::SetCapacityLimitForTesting(c.limit);
+        EXPECT_THROW(EncodeSavedGame(s, "park.SV4"), OutOfMemoryError);
+        MemoryStream::SetCapacityLimitForTesting(0);
+        Bytes refreshed = c.data;
+        reference::Encode(refreshed, "park.SV4");
+        EXPECT_EQ(test::Content(s), refreshed);
+    }
 }
 
 } // namespace

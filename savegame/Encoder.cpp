@@ -409,13 +409,16 @@ public:
     EncodeChecksums& operator=(const EncodeChecksums&) = delete;
     ~EncodeChecksums() { Stop(); }
 
-    // Held while the body moves: no chunk of it is being read.
-    std::unique_lock<std::mutex> HoldBody() {
-        if (!beside_.joinable())
-            return {};
+    // Moves the body by move(), which returns where it is now, while no
+    // chunk of it is being read; the thread reads it from there on.
+    template <class Move> void MoveBody(Move&& move) {
+        if (!beside_.joinable()) {
+            move();
+            return;
+        }
         std::unique_lock hold(lock_);
         wake_.wait(hold, [this] { return !reading_; });
-        return hold;
+        base_ = move();
     }
 
     // The body, at base, is final in front of end.
@@ -572,10 +575,16 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName)
         const size_t needed = used + CodedRoom(bytes) + 4;
         if (needed > ScratchStream.Capacity()) {
             const size_t most = MaxCodedBodySize(size) + 32;
-            auto hold = sums ? sums->HoldBody() : std::unique_lock<std::mutex>();
-            ScratchStream.Reserve(
-                std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
-            coder.out = ScratchStream.Data() + used;
+            auto grow = [&] {
+                ScratchStream.Reserve(
+                    std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
+                coder.out = ScratchStream.Data() + used;
+                return static_cast<const uint8_t*>(ScratchStream.Data());
+            };
+            if (sums)
+                sums->MoveBody(grow);
+            else
+                grow();
         }
         if (sums)
             sums->Coded(ScratchStream.Data(), used);

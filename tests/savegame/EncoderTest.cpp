@@ -235,7 +235,10 @@ TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
             Bytes refreshed = data;
             const Bytes expected = reference::Encode(refreshed, "park.SV4");
             ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
-            EXPECT_EQ(Encode(data), expected);
+            // The thread may be reading the body just when it moves: a few
+            // rounds, so that a wrong hand-over shows.
+            for (int round = 0; round < (second ? 10 : 1); ++round)
+                ASSERT_EQ(Encode(data), expected) << "round " << round;
             Bytes mixedRefreshed = mixed;
             EXPECT_EQ(Encode(mixed), reference::Encode(mixedRefreshed, "C:\\Parks\\Forest.SV4"));
             Bytes tailRefreshed = tail;

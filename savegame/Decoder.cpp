@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/Cpu.h"
+#include "platform/WideKernels.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
@@ -38,8 +40,7 @@ constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
 // and arithmetic wins.
 enum class StepKind { Branch, Arithmetic };
 
-template <StepKind kind>
-inline void Step(const uint8_t* in, int64_t& pos, uint64_t& tally) {
+template <StepKind kind> inline void Step(const uint8_t* in, int64_t& pos, uint64_t& tally) {
     const int64_t c = static_cast<int8_t>(in[pos]);
     if constexpr (kind == StepKind::Branch) {
         if (c >= 0) {
@@ -75,8 +76,7 @@ Walk GuessedWalk(int64_t segment, int64_t limit) {
 
 // Continues four walks side by side until one of them reaches its stop. The
 // chains are plain locals here, so that they stay in registers.
-template <StepKind kind>
-void WalkFour(const uint8_t* in, Walk* const* w) {
+template <StepKind kind> void WalkFour(const uint8_t* in, Walk* const* w) {
     static_assert(kLanes == 4);
     int64_t p0 = w[0]->exit, p1 = w[1]->exit, p2 = w[2]->exit, p3 = w[3]->exit;
     const int64_t s0 = w[0]->stop, s1 = w[1]->stop, s2 = w[2]->stop, s3 = w[3]->stop;
@@ -297,11 +297,40 @@ inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     pos += 2 + (c < 0 ? 0 : c);
 }
 
-inline void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, bool wide, int& untilProgress, Marks& marks) {
-    if (wide)
-        WideStep(in, pos, out);
-    else
+#if QMV_WIDE_KERNELS
+// The same 144 bytes in two 64-byte words and one of 16, where the
+// processor has them: a third of the instructions.
+QMV_TARGET_WIDE inline void WideStep512(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    const uint8_t* src = in + pos + 1;
+    const __mmask64 literal = c < 0 ? 0 : ~__mmask64(0);
+    const __m512i fill = _mm512_set1_epi8(static_cast<char>(*src));
+    _mm512_storeu_si512(out, _mm512_mask_loadu_epi8(fill, literal, src));
+    _mm512_storeu_si512(out + 64, _mm512_mask_loadu_epi8(fill, literal, src + 64));
+    const __m128i keep = _mm_set1_epi8(c < 0 ? 0 : -1);
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 128));
+    const __m128i run = _mm_set1_epi8(static_cast<char>(*src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 128),
+                     _mm_or_si128(_mm_and_si128(last, keep), _mm_andnot_si128(keep, run)));
+    static_assert(kWide == 2 * 64 + 16);
+    out += 1 + (c < 0 ? -c : c);
+    pos += 2 + (c < 0 ? 0 : c);
+}
+#endif
+
+template <bool kWideVectors>
+QMV_FORCE_INLINE void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, bool wide, int& untilProgress,
+                               Marks& marks) {
+    if (wide) {
+#if QMV_WIDE_KERNELS
+        if constexpr (kWideVectors)
+            WideStep512(in, pos, out);
+        else
+#endif
+            WideStep(in, pos, out);
+    } else {
         ShortStep(in, pos, out);
+    }
     BlockDone(pos, untilProgress, marks);
 }
 
@@ -336,7 +365,7 @@ public:
         uint8_t* out = d.out;
         int untilProgress = d.untilProgress;
         while (pos < d.fastEnd)
-            FastStep(in, pos, out, d.wide, untilProgress, marks);
+            FastStep<false>(in, pos, out, d.wide, untilProgress, marks);
         while (pos < s.end && pos < n - 4) {
             const auto c = static_cast<int8_t>(in[pos++]);
             if (c >= 0) {
@@ -377,27 +406,38 @@ struct Lane {
 
 // Continues four segments side by side until one of them reaches its fast
 // end. The cursors are plain locals here, so that they stay in registers.
-void DecodeFour(const uint8_t* in, Lane* lane) {
+template <bool kWideVectors> QMV_FORCE_INLINE void DecodeFourBody(const uint8_t* in, Lane* lane) {
     static_assert(kLanes == 4);
     int64_t p0 = lane[0].cursor.pos, p1 = lane[1].cursor.pos, p2 = lane[2].cursor.pos, p3 = lane[3].cursor.pos;
-    uint8_t *o0 = lane[0].cursor.out, *o1 = lane[1].cursor.out, *o2 = lane[2].cursor.out,
-            *o3 = lane[3].cursor.out;
+    uint8_t *o0 = lane[0].cursor.out, *o1 = lane[1].cursor.out, *o2 = lane[2].cursor.out, *o3 = lane[3].cursor.out;
     int u0 = lane[0].cursor.untilProgress, u1 = lane[1].cursor.untilProgress, u2 = lane[2].cursor.untilProgress,
         u3 = lane[3].cursor.untilProgress;
     const int64_t f0 = lane[0].cursor.fastEnd, f1 = lane[1].cursor.fastEnd, f2 = lane[2].cursor.fastEnd,
                   f3 = lane[3].cursor.fastEnd;
-    const bool w0 = lane[0].cursor.wide, w1 = lane[1].cursor.wide, w2 = lane[2].cursor.wide,
-               w3 = lane[3].cursor.wide;
+    const bool w0 = lane[0].cursor.wide, w1 = lane[1].cursor.wide, w2 = lane[2].cursor.wide, w3 = lane[3].cursor.wide;
     while (p0 < f0 && p1 < f1 && p2 < f2 && p3 < f3) {
-        FastStep(in, p0, o0, w0, u0, *lane[0].marks);
-        FastStep(in, p1, o1, w1, u1, *lane[1].marks);
-        FastStep(in, p2, o2, w2, u2, *lane[2].marks);
-        FastStep(in, p3, o3, w3, u3, *lane[3].marks);
+        FastStep<kWideVectors>(in, p0, o0, w0, u0, *lane[0].marks);
+        FastStep<kWideVectors>(in, p1, o1, w1, u1, *lane[1].marks);
+        FastStep<kWideVectors>(in, p2, o2, w2, u2, *lane[2].marks);
+        FastStep<kWideVectors>(in, p3, o3, w3, u3, *lane[3].marks);
     }
     lane[0].cursor.pos = p0, lane[1].cursor.pos = p1, lane[2].cursor.pos = p2, lane[3].cursor.pos = p3;
     lane[0].cursor.out = o0, lane[1].cursor.out = o1, lane[2].cursor.out = o2, lane[3].cursor.out = o3;
     lane[0].cursor.untilProgress = u0, lane[1].cursor.untilProgress = u1, lane[2].cursor.untilProgress = u2,
     lane[3].cursor.untilProgress = u3;
+}
+
+void DecodeFourPortable(const uint8_t* in, Lane* lane) { DecodeFourBody<false>(in, lane); }
+#if QMV_WIDE_KERNELS
+QMV_TARGET_WIDE void DecodeFourWide(const uint8_t* in, Lane* lane) { DecodeFourBody<true>(in, lane); }
+#endif
+
+void DecodeFour(const uint8_t* in, Lane* lane) {
+#if QMV_WIDE_KERNELS
+    if (HasWideVectors())
+        return DecodeFourWide(in, lane);
+#endif
+    DecodeFourPortable(in, lane);
 }
 
 // Decodes every segment, four lanes side by side, each taking the next

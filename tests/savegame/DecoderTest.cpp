@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
 #include "tests/savegame/Reference.h"
 #include "tests/support/Hex.h"
@@ -188,9 +189,8 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
     std::vector<Case> cases;
     // Literals of 126 bytes that read as the same control byte: a walk
     // started anywhere but on a true block start never falls in step.
-    cases.push_back({"literals that imitate their control byte", stream(300000, [](Bytes& in) {
-                         in.insert(in.end(), 127, 0x7D);
-                     })});
+    cases.push_back({"literals that imitate their control byte",
+                     stream(300000, [](Bytes& in) { in.insert(in.end(), 127, 0x7D); })});
     cases.push_back({"runs of two only", stream(250000, [&](Bytes& in) {
                          in.push_back(0xFF);
                          in.push_back(static_cast<uint8_t>(next() >> 24));
@@ -205,7 +205,7 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                      })});
     cases.push_back({"short blocks with the odd long literal", stream(200000, [&](Bytes& in) {
                          const uint32_t r = next();
-                         const uint8_t c = (r & 0x3F) == 0 ? 0x7F : static_cast<uint8_t>((r >> 8) % 6 + 0xFB) ;
+                         const uint8_t c = (r & 0x3F) == 0 ? 0x7F : static_cast<uint8_t>((r >> 8) % 6 + 0xFB);
                          in.push_back(c);
                          const int n = c < 0x80 ? c + 1 : 1;
                          for (int k = 0; k < n; ++k)
@@ -239,22 +239,29 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                          }
                      })});
     // Cut at many sizes, so that the input ends inside a block, on a block
-    // boundary and inside the last literal, with any number of pieces.
-    for (const Case& c : cases) {
-        for (size_t size : {size_t(5000), size_t(16383), size_t(16389), size_t(40000), size_t(65536),
-                            size_t(65541), size_t(98310), size_t(131080), c.in.size()}) {
-            for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(77)}) {
-                if (size < cut || size - cut > c.in.size())
-                    continue;
-                const Bytes in(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(size - cut));
-                reference::ProgressLog log;
-                const Bytes expected = reference::Decode(in, &log);
-                ProgressRecorder rec;
-                ASSERT_EQ(Decode(in), expected) << c.name << ", " << in.size() << " bytes";
-                ASSERT_EQ(rec.values, log.values) << c.name << ", " << in.size() << " bytes";
+    // boundary and inside the last literal, with any number of pieces; with
+    // the portable kernels and with the wide ones where the processor has
+    // them.
+    for (bool wide : {false, true}) {
+        SetWideKernelsForTesting(wide);
+        SCOPED_TRACE(wide ? "wide kernels where the processor has them" : "portable kernels");
+        for (const Case& c : cases) {
+            for (size_t size : {size_t(5000), size_t(16383), size_t(16389), size_t(40000), size_t(65536), size_t(65541),
+                                size_t(98310), size_t(131080), c.in.size()}) {
+                for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(77)}) {
+                    if (size < cut || size - cut > c.in.size())
+                        continue;
+                    const Bytes in(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(size - cut));
+                    reference::ProgressLog log;
+                    const Bytes expected = reference::Decode(in, &log);
+                    ProgressRecorder rec;
+                    ASSERT_EQ(Decode(in), expected) << c.name << ", " << in.size() << " bytes";
+                    ASSERT_EQ(rec.values, log.values) << c.name << ", " << in.size() << " bytes";
+                }
             }
         }
     }
+    SetWideKernelsForTesting(true);
 }
 
 // A literal whose last 16-byte piece reaches 15 bytes past its end,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,6 +217,20 @@ QMV_TARGET_COMPRESS uint32_t DataChecksumCompactingWith(uint32_t s, const uint8_
     size_t i = 0;
     while (i + 64 <= n) {
         const size_t stretch = std::min(kStretch, (n - i) / 64 * 64);
+        if constexpr (std::is_same_v<Side, NoSideWork>) {
+            // Where nearly every byte counts, packing them would cost more
+            // than it skips: the stretch is taken byte by byte.
+            size_t nonZero = 0;
+            for (size_t g = 0; g < stretch; g += 64) {
+                const __m512i v = _mm512_loadu_si512(p + i + g);
+                nonZero += static_cast<size_t>(_mm_popcnt_u64(_mm512_test_epi8_mask(v, v)));
+            }
+            if (nonZero * 16 > stretch * 15) {
+                s = DataChecksumBytewise(s, p + i, stretch);
+                i += stretch;
+                continue;
+            }
+        }
         size_t count = 0;
         for (size_t g = 0; g < stretch; g += 64) {
             const __m512i v = _mm512_loadu_si512(p + i + g);

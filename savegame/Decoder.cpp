@@ -434,7 +434,10 @@ QMV_TARGET_WIDE void DecodeFourWide(const uint8_t* in, Lane* lane) { DecodeFourB
 
 void DecodeFour(const uint8_t* in, Lane* lane) {
 #if QMV_WIDE_KERNELS
-    if (HasWideVectors())
+    // Only long blocks gain from the wide words; short ones keep the code
+    // that suits them best.
+    const bool anyLong = lane[0].cursor.wide || lane[1].cursor.wide || lane[2].cursor.wide || lane[3].cursor.wide;
+    if (anyLong && HasWideVectors())
         return DecodeFourWide(in, lane);
 #endif
     DecodeFourPortable(in, lane);

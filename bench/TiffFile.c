@@ -14,6 +14,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include "bench/TiffFields.h"
+
 static int Fail(const char* what, const char* name) {
     fprintf(stderr, "qmv_tiff_file: %s %s\n", what, name);
     return 1;
@@ -67,14 +69,7 @@ static int Encode(const char* in, const char* out) {
     TIFF* tif = TIFFOpen(out, "w");
     if (data == NULL || tif == NULL)
         return Fail("cannot create", out);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)size);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    QmvSetPackBitsStrip(tif, size);
     if (TIFFWriteEncodedStrip(tif, 0, data, (tmsize_t)size) < 0)
         return Fail("cannot encode", in);
     TIFFClose(tif);

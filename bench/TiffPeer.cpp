@@ -1,4 +1,5 @@
 #include "bench/TiffPeer.h"
+#include "bench/TiffFields.h"
 
 #include <tiffio.h>
 
@@ -74,14 +75,7 @@ namespace {
 
 void SetFields(TIFF* tif, size_t size) {
     TIFFSetWarningHandler(Quiet);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(size));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    QmvSetPackBitsStrip(tif, size);
 }
 
 } // namespace

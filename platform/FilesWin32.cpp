@@ -2,15 +2,7 @@
 #include "platform/FilesWin32.h"
 #include "platform/Win32Text.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// The system names its own ReplaceFileW so; ours is qmv::ReplaceFile.
-#undef ReplaceFile
+#include "platform/Win32Api.h"
 
 #include <algorithm>
 #include <atomic>

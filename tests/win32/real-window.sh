@@ -55,12 +55,7 @@ MAIN_TITLE="QMV Save Game Modifier"
 wait_window "$MAIN_TITLE" 60 > /dev/null
 
 # File > Open..., the path typed into the dialog.
-dialog="$(open_with_keys "Open" alt+f o)"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 15 "$(win "$WORK/PARK1.SV4")"
-xdotool key Return
-MAIN_TITLE="QMV Save Game Modifier - PARK1"
-wait_window "$MAIN_TITLE" 30 > /dev/null
+open_park "$WORK/PARK1.SV4" PARK1
 
 # Edit > Scenery...: the focus starts on OK; two Tabs reach the road box.
 dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"

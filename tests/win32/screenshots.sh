@@ -57,12 +57,8 @@ PROGRAM_PID=$!
 MAIN_TITLE="QMV Save Game Modifier"
 wait_window "$MAIN_TITLE" 60 > /dev/null
 
-dialog="$(open_with_keys "Open" alt+f o)"
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 15 "$(win "$WORK/Forest.SV4")"
-xdotool key Return
-MAIN_TITLE="QMV Save Game Modifier - Forest"
-wait_window "$MAIN_TITLE" 30 > /dev/null
+# File > Open..., the path typed into the dialog.
+open_park "$WORK/Forest.SV4" Forest
 
 # Roads and repairs ticked, the focus back on OK.
 dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"

@@ -96,4 +96,16 @@ open_with_keys() {
     fail "the dialog '$title' did not open"
 }
 
+# File > Open..., the path $1 typed into the dialog; waits for the window
+# to take the file's name $2 in its title, which becomes $MAIN_TITLE.
+open_park() {
+    local dialog
+    dialog="$(open_with_keys "Open" alt+f o)"
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 15 "$(win "$1")"
+    xdotool key Return
+    MAIN_TITLE="QMV Save Game Modifier - $2"
+    wait_window "$MAIN_TITLE" 30 > /dev/null
+}
+
 program_gone() { ! kill -0 "$PROGRAM_PID" 2> /dev/null; }

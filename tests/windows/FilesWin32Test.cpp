@@ -3,15 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// The system names its own ReplaceFileW so; ours is qmv::ReplaceFile.
-#undef ReplaceFile
+#include "platform/Win32Api.h"
 
 #include <algorithm>
 #include <cstdint>

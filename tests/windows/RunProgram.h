@@ -3,14 +3,7 @@
 // Runs a program on Windows as a script would: UTF-8 arguments, a working
 // folder, standard output and error into files, an empty standard input.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef ReplaceFile
+#include "platform/Win32Api.h"
 
 #include <filesystem>
 #include <string>

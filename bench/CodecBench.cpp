@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -203,20 +205,19 @@ struct Figure {
     const char* name;
     void (*run)(benchmark::State&, const Shape&);
     bool parkOnly;
-    const char* peer;    // the figure it is compared with, or nullptr
-    double peerTarget;   // at least this many times as fast as the peer
+    const char* peer; // the figure it is compared with, or nullptr
 };
 
 const Figure kFigures[] = {
-    {"memcpy", Memcpy, false, nullptr, 0},
-    {"DecodeSavedGame", Decode, false, "libtiff-decode", 1.2},
-    {"libtiff-decode", TiffDecode, false, nullptr, 0},
-    {"EncodeSavedGame", Encode, false, "libtiff-encode", 2.0},
-    {"libtiff-encode", TiffEncode, false, nullptr, 0},
-    {"FileChecksum", FileSum, true, nullptr, 0},
-    {"DataChecksum", DataSum, true, nullptr, 0},
-    {"ConvertScenery", Convert, true, nullptr, 0},
-    {"EditSavedGame", Edit, true, nullptr, 0},
+    {"memcpy", Memcpy, false, nullptr},
+    {"DecodeSavedGame", Decode, false, "libtiff-decode"},
+    {"libtiff-decode", TiffDecode, false, nullptr},
+    {"EncodeSavedGame", Encode, false, "libtiff-encode"},
+    {"libtiff-encode", TiffEncode, false, nullptr},
+    {"FileChecksum", FileSum, true, nullptr},
+    {"DataChecksum", DataSum, true, nullptr},
+    {"ConvertScenery", Convert, true, nullptr},
+    {"EditSavedGame", Edit, true, nullptr},
 };
 
 std::string RunName(const Figure& f, const Shape& s) { return std::string(f.name) + "/" + s.name; }
@@ -256,10 +257,9 @@ public:
     // Processor time of the whole process, threads included.
     double BestProcessor(const std::string& name) const { return Pick(cpu_, name, false); }
 
-    int PrintTable() const {
+    void PrintTable() const {
         std::printf("\nWall-clock time per run (best of the repetitions, worst in brackets), the peer's, how\n"
                     "many times as fast as the peer, and as a multiple of memcpy of the same data:\n");
-        int missed = 0;
         for (const Shape& s : kShapes) {
             const double floor = Best(RunName(kFigures[0], s));
             std::printf("\n%s, %.1f MiB decoded, %.1f bytes per block:\n", s.name, double(s.size) / (1 << 20),
@@ -279,10 +279,8 @@ public:
                         // of the ratio is best/worst of either side.
                         const double low = Best(peerName) / Worst(RunName(f, s));
                         const double high = Worst(peerName) / t;
-                        const bool holds = times >= f.peerTarget;
-                        missed += holds ? 0 : 1;
-                        std::printf("   %s %9.1f us: %5.2fx as fast (%.2f-%.2f), target %.1fx %s", f.peer, p * 1e6,
-                                    times, low, high, f.peerTarget, holds ? "holds" : "MISSED");
+                        std::printf("   %s %9.1f us: %5.2fx as fast (%.2f-%.2f)", f.peer, p * 1e6, times, low,
+                                    high);
                         // The encoder may use a second processor; its
                         // processor time says what that costs.
                         const double own = BestProcessor(RunName(f, s)), peerOwn = BestProcessor(peerName);
@@ -293,7 +291,6 @@ public:
                 std::printf("\n");
             }
         }
-        return missed;
     }
 
 private:
@@ -321,6 +318,101 @@ private:
     Times cpu_;   // processor time per run
 };
 
+
+// Side by side, call by call: each round times one call of each codec on
+// the same data, the order changing every round, so that both meet the
+// same state of the machine. A disturbance that lasts a few milliseconds
+// then falls on both sides or on one round only; the ten repetitions above
+// each average tens of calls and can take one side's quiet spell against
+// the other's busy one. The verdict takes the best call of each side (other
+// work only ever adds time); the median of the rounds' ratios is beside it.
+struct Contest {
+    const char* name;
+    const char* peer;
+    double target;
+    // Each returns the seconds of one timed call; set-up and clean-up are
+    // left out of it.
+    std::function<double()> ours, theirs;
+};
+
+template <typename F> double Seconds(F&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<Contest> ContestsOf(const Shape& shape) {
+    const Prepared& data = Data(shape);
+    const Park& park = data.park;
+    const TiffStrip* strip = data.strip.get();
+    auto decode = [&park] {
+        MemoryStream stream;
+        stream.Assign(park.coded.data(), park.coded.size());
+        const double t = Seconds([&] { DecodeSavedGame(stream); });
+        if (static_cast<size_t>(stream.Size()) != park.decoded.size())
+            std::abort();
+        return t;
+    };
+    auto tiffDecode = [&park, strip] {
+        MemoryStream out;
+        return Seconds([&] {
+            out.Resize(park.decoded.size());
+            if (!strip->Decode(out.Data()))
+                std::abort();
+        });
+    };
+    auto encode = [&park] {
+        MemoryStream stream;
+        stream.Assign(park.decoded.data(), park.decoded.size());
+        const double t = Seconds([&] { EncodeSavedGame(stream, "C:\\Parks\\Park.SV4"); });
+        if (static_cast<size_t>(stream.Size()) != park.coded.size())
+            std::abort();
+        return t;
+    };
+    auto tiffEncode = [&park] {
+        return Seconds([&] {
+            if (TiffEncodeFile(park.decoded.data(), park.decoded.size()) == 0)
+                std::abort();
+        });
+    };
+    return {{"DecodeSavedGame", "libtiff-decode", 1.2, decode, tiffDecode},
+            {"EncodeSavedGame", "libtiff-encode", 2.0, encode, tiffEncode}};
+}
+
+// Prints the contests of every shape and returns how many missed.
+int RunContests(double secondsEach) {
+    std::printf("\nSide by side, call by call, alternating (best call of each, median of the rounds' ratios):\n");
+    int missed = 0;
+    for (const Shape& s : kShapes) {
+        for (const Contest& c : ContestsOf(s)) {
+            c.ours(), c.theirs(); // warm up both
+            std::vector<double> ours, theirs, ratios;
+            double spent = 0;
+            for (int round = 0; spent < secondsEach || round < 20; ++round) {
+                double a, b;
+                if (round % 2 == 0)
+                    a = c.ours(), b = c.theirs();
+                else
+                    b = c.theirs(), a = c.ours();
+                ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
+                spent += a + b;
+            }
+            const double bestOurs = *std::min_element(ours.begin(), ours.end());
+            const double bestTheirs = *std::min_element(theirs.begin(), theirs.end());
+            std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+            const double median = ratios[ratios.size() / 2];
+            const double times = bestTheirs / bestOurs;
+            const bool holds = times >= c.target;
+            missed += holds ? 0 : 1;
+            std::printf("  %-11s %-16s %9.1f us  %-15s %9.1f us: %5.2fx as fast (median %5.2fx, %zu rounds), "
+                        "target %.1fx %s\n",
+                        s.name, c.name, bestOurs * 1e6, c.peer, bestTheirs * 1e6, times, median, ours.size(),
+                        c.target, holds ? "holds" : "MISSED");
+        }
+    }
+    return missed;
+}
+
 } // namespace
 } // namespace qmv::bench
 
@@ -341,7 +433,8 @@ int main(int argc, char** argv) {
         Data(s);
     TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const int missed = reporter.PrintTable();
+    reporter.PrintTable();
+    const int missed = RunContests(1.0);
     benchmark::Shutdown();
     return missed == 0 ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #if defined(__linux__)
@@ -43,6 +44,49 @@ void* MapBlock(size_t capacity) {
     ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
+
+// One freed mapped block is kept back, so that the next block of the same
+// size (a decode after a decode, an encode after an encode) takes pages
+// already there instead of having fresh ones faulted in and zeroed: small
+// blocks get the same from malloc. It is given back before any other block
+// is mapped, and blocks above kKeptMost are never kept: malloc, too, keeps
+// freed memory of up to that size for reuse. (Handing the pages to the
+// system with MADV_FREE while kept cost more than half of what keeping
+// saves.) A kept block's old bytes stay until overwritten, as malloc's do.
+constexpr size_t kKeptMost = size_t(32) << 20;
+std::mutex g_keptLock;
+void* g_kept = nullptr;
+size_t g_keptCapacity = 0;
+
+void* TakeKept(size_t capacity) {
+    void* p = nullptr;
+    void* drop = nullptr;
+    size_t dropCapacity = 0;
+    {
+        const std::lock_guard<std::mutex> lock(g_keptLock);
+        if (g_kept != nullptr && g_keptCapacity == capacity)
+            p = g_kept;
+        else
+            drop = g_kept, dropCapacity = g_keptCapacity;
+        g_kept = nullptr;
+        g_keptCapacity = 0;
+    }
+    if (drop != nullptr)
+        ::munmap(drop, dropCapacity);
+    return p;
+}
+
+void UnmapBlock(void* p, size_t capacity) {
+    if (capacity <= kKeptMost) {
+        const std::lock_guard<std::mutex> lock(g_keptLock);
+        if (g_kept == nullptr) {
+            g_kept = p;
+            g_keptCapacity = capacity;
+            return;
+        }
+    }
+    ::munmap(p, capacity);
+}
 #else
 constexpr size_t kMapped = std::numeric_limits<size_t>::max();
 #endif
@@ -54,7 +98,9 @@ uint8_t* NewBlock(size_t n, size_t& capacity) {
 #if defined(__linux__)
     if (n >= kMapped) {
         const size_t rounded = RoundToHugePages(n);
-        void* p = MapBlock(rounded);
+        void* p = TakeKept(rounded);
+        if (p == nullptr)
+            p = MapBlock(rounded);
         if (p != nullptr)
             capacity = rounded;
         return static_cast<uint8_t*>(p);
@@ -71,7 +117,7 @@ void FreeBlock(uint8_t* p, [[maybe_unused]] size_t capacity) {
         return;
 #if defined(__linux__)
     if (IsMapped(capacity)) {
-        ::munmap(p, capacity);
+        UnmapBlock(p, capacity);
         return;
     }
 #endif
@@ -87,6 +133,8 @@ uint8_t* ResizeBlock(uint8_t* p, size_t& capacity, size_t n) {
 #if defined(__linux__)
     if (IsMapped(capacity) && n >= kMapped) {
         const size_t rounded = RoundToHugePages(n);
+        if (rounded > capacity)
+            TakeKept(0); // given back, as before any mapping
         void* moved = ::mremap(p, capacity, rounded, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED)
             return nullptr;

@@ -216,30 +216,27 @@ struct Marks {
 // overwritten by the blocks after it in the same segment; so the last blocks
 // of a segment, and those near the end of the input, are decoded exactly.
 //
-// Short blocks are copied in 16-byte pieces, as many as the block needs:
-// each reads at most 1 + 128 + 15 bytes from its control byte and writes at
-// most 15 bytes past its own output.
-constexpr size_t kPiece = 16;
-constexpr int64_t kShortReach = 1 + 128 + int64_t(kPiece) - 1;
-constexpr int64_t kShortExcess = int64_t(kPiece) - 1;
-// Long blocks are copied whole, 144 bytes each (a block yields at most 129,
-// a run of 0x80), whatever their length, so that no step waits on a branch:
-// each reads 144 bytes after the control byte and writes at most 143 past
+// Blocks of up to 16 bytes are copied as one 16-byte piece: each reads at
+// most 1 + 16 bytes from its control byte and writes at most 15 bytes past
 // its own output.
+constexpr size_t kPiece = 16;
+// Longer blocks are copied whole, 144 bytes each (a block yields at most
+// 129, a run of 0x80), whatever their length, the literal's bytes or the
+// run's byte chosen by a mask, so that no step waits on a branch: each
+// reads 144 bytes after the control byte and writes at most 143 past its
+// own output. Segments of long blocks take every block this way.
 constexpr size_t kWide = 144;
-static_assert(kWide >= 129);
-constexpr int64_t kWideReach = 1 + int64_t(kWide);
-constexpr int64_t kWideExcess = int64_t(kWide) - 1;
+static_assert(kWide >= 129 && kWide > kPiece);
+constexpr int64_t kReach = 1 + int64_t(kWide);
+constexpr int64_t kExcess = int64_t(kWide) - 1;
 // A block yields at least half as many bytes as it takes (2 for 2, c + 1
 // for c + 2), and the last fast block ends at most 1 + 128 bytes past its
-// start. So blocks done exactly over the last tail bytes of a segment, the
+// start. So blocks done exactly over the last kTail bytes of a segment, the
 // last fast one at most taking 128 of them, write at least the excess.
-constexpr int64_t TailFor(int64_t excess) { return 1 + 128 + 2 * excess; }
-constexpr int64_t kShortTail = TailFor(kShortExcess);
-constexpr int64_t kWideTail = TailFor(kWideExcess);
-static_assert((kShortTail - 129) / 2 >= kShortExcess && (kWideTail - 129) / 2 >= kWideExcess);
+constexpr int64_t kTail = 1 + 128 + 2 * kExcess;
+static_assert((kTail - 129) / 2 >= kExcess);
 // Their reads then stay inside the input too.
-static_assert(kShortTail >= kShortReach && kWideTail >= kWideReach);
+static_assert(kTail >= kReach);
 // The blocks of a segment decode to its exact share of the output, so no
 // step writes past the decoded data; the output keeps a piece of room all
 // the same.
@@ -252,26 +249,6 @@ inline void BlockDone(int64_t pos, int& untilProgress, Marks& marks) {
     }
 }
 
-inline void ShortStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
-    const int64_t c = static_cast<int8_t>(in[pos]);
-    const uint8_t* src = in + pos + 1;
-    if (c >= 0) {
-        const size_t count = size_t(c) + 1;
-        for (size_t k = 0; k < count; k += kPiece)
-            std::memcpy(out + k, src + k, kPiece);
-        out += count;
-        pos += c + 2;
-    } else {
-        const size_t count = size_t(1 - c);
-        uint8_t piece[kPiece];
-        std::memset(piece, *src, kPiece);
-        for (size_t k = 0; k < count; k += kPiece)
-            std::memcpy(out + k, piece, kPiece);
-        out += count;
-        pos += 2;
-    }
-}
-
 // A literal's bytes or a run's byte over all 144, chosen by a mask rather
 // than a branch, in 16-byte words where the compiler has them.
 #if defined(__GNUC__)
@@ -279,7 +256,7 @@ typedef uint64_t Word __attribute__((vector_size(16)));
 #else
 typedef uint64_t Word;
 #endif
-static_assert(kWide % sizeof(Word) == 0);
+static_assert(kWide % sizeof(Word) == 0 && kPiece % sizeof(Word) == 0);
 
 inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);
@@ -318,19 +295,41 @@ QMV_TARGET_WIDE inline void WideStep512(const uint8_t* in, int64_t& pos, uint8_t
 }
 #endif
 
-template <bool kWideVectors>
+template <bool kWideVectors> QMV_FORCE_INLINE void WholeStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+#if QMV_WIDE_KERNELS
+    if constexpr (kWideVectors)
+        return WideStep512(in, pos, out);
+#endif
+    WideStep(in, pos, out);
+}
+
+// A block of up to 16 bytes as one piece; longer ones whole.
+template <bool kWideVectors> QMV_FORCE_INLINE void ShortStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    if (c >= int64_t(kPiece) || c < 1 - int64_t(kPiece))
+        return WholeStep<kWideVectors>(in, pos, out);
+    const uint8_t* src = in + pos + 1;
+    if (c >= 0) {
+        std::memcpy(out, src, kPiece);
+        out += c + 1;
+        pos += c + 2;
+    } else {
+        uint8_t piece[kPiece];
+        std::memset(piece, *src, kPiece);
+        std::memcpy(out, piece, kPiece);
+        out += 1 - c;
+        pos += 2;
+    }
+}
+
+// kAllLong: every lane decodes long blocks, and the step needs no test.
+template <bool kWideVectors, bool kAllLong = false>
 QMV_FORCE_INLINE void FastStep(const uint8_t* in, int64_t& pos, uint8_t*& out, bool wide, int& untilProgress,
                                Marks& marks) {
-    if (wide) {
-#if QMV_WIDE_KERNELS
-        if constexpr (kWideVectors)
-            WideStep512(in, pos, out);
-        else
-#endif
-            WideStep(in, pos, out);
-    } else {
-        ShortStep(in, pos, out);
-    }
+    if (kAllLong || wide)
+        WholeStep<kWideVectors>(in, pos, out);
+    else
+        ShortStep<kWideVectors>(in, pos, out);
     BlockDone(pos, untilProgress, marks);
 }
 
@@ -353,7 +352,7 @@ public:
         // Blocks are taken while 5 bytes remain, so the last segment ends
         // there, wherever its last block ends.
         const int64_t end = std::min(s.end, n_ - 4);
-        const int64_t fastEnd = end - (s.longBlocks ? kWideTail : kShortTail);
+        const int64_t fastEnd = end - kTail;
         return Cursor{s.start, fastEnd, out_ + s.output,
                       kBlocksPerProgressStep - int(s.firstBlock % kBlocksPerProgressStep), s.longBlocks};
     }
@@ -406,7 +405,7 @@ struct Lane {
 
 // Continues four segments side by side until one of them reaches its fast
 // end. The cursors are plain locals here, so that they stay in registers.
-template <bool kWideVectors> QMV_FORCE_INLINE void DecodeFourBody(const uint8_t* in, Lane* lane) {
+template <bool kWideVectors, bool kAllLong> QMV_FORCE_INLINE void DecodeFourBody(const uint8_t* in, Lane* lane) {
     static_assert(kLanes == 4);
     int64_t p0 = lane[0].cursor.pos, p1 = lane[1].cursor.pos, p2 = lane[2].cursor.pos, p3 = lane[3].cursor.pos;
     uint8_t *o0 = lane[0].cursor.out, *o1 = lane[1].cursor.out, *o2 = lane[2].cursor.out, *o3 = lane[3].cursor.out;
@@ -416,10 +415,10 @@ template <bool kWideVectors> QMV_FORCE_INLINE void DecodeFourBody(const uint8_t*
                   f3 = lane[3].cursor.fastEnd;
     const bool w0 = lane[0].cursor.wide, w1 = lane[1].cursor.wide, w2 = lane[2].cursor.wide, w3 = lane[3].cursor.wide;
     while (p0 < f0 && p1 < f1 && p2 < f2 && p3 < f3) {
-        FastStep<kWideVectors>(in, p0, o0, w0, u0, *lane[0].marks);
-        FastStep<kWideVectors>(in, p1, o1, w1, u1, *lane[1].marks);
-        FastStep<kWideVectors>(in, p2, o2, w2, u2, *lane[2].marks);
-        FastStep<kWideVectors>(in, p3, o3, w3, u3, *lane[3].marks);
+        FastStep<kWideVectors, kAllLong>(in, p0, o0, w0, u0, *lane[0].marks);
+        FastStep<kWideVectors, kAllLong>(in, p1, o1, w1, u1, *lane[1].marks);
+        FastStep<kWideVectors, kAllLong>(in, p2, o2, w2, u2, *lane[2].marks);
+        FastStep<kWideVectors, kAllLong>(in, p3, o3, w3, u3, *lane[3].marks);
     }
     lane[0].cursor.pos = p0, lane[1].cursor.pos = p1, lane[2].cursor.pos = p2, lane[3].cursor.pos = p3;
     lane[0].cursor.out = o0, lane[1].cursor.out = o1, lane[2].cursor.out = o2, lane[3].cursor.out = o3;
@@ -427,20 +426,26 @@ template <bool kWideVectors> QMV_FORCE_INLINE void DecodeFourBody(const uint8_t*
     lane[3].cursor.untilProgress = u3;
 }
 
-void DecodeFourPortable(const uint8_t* in, Lane* lane) { DecodeFourBody<false>(in, lane); }
+void DecodeFourPortable(const uint8_t* in, Lane* lane, bool allLong) {
+    if (allLong)
+        return DecodeFourBody<false, true>(in, lane);
+    DecodeFourBody<false, false>(in, lane);
+}
 #if QMV_WIDE_KERNELS
-QMV_TARGET_WIDE void DecodeFourWide(const uint8_t* in, Lane* lane) { DecodeFourBody<true>(in, lane); }
+QMV_TARGET_WIDE void DecodeFourWide(const uint8_t* in, Lane* lane, bool allLong) {
+    if (allLong)
+        return DecodeFourBody<true, true>(in, lane);
+    DecodeFourBody<true, false>(in, lane);
+}
 #endif
 
 void DecodeFour(const uint8_t* in, Lane* lane) {
+    const bool allLong = lane[0].cursor.wide && lane[1].cursor.wide && lane[2].cursor.wide && lane[3].cursor.wide;
 #if QMV_WIDE_KERNELS
-    // Only long blocks gain from the wide words; short ones keep the code
-    // that suits them best.
-    const bool anyLong = lane[0].cursor.wide || lane[1].cursor.wide || lane[2].cursor.wide || lane[3].cursor.wide;
-    if (anyLong && HasWideVectors())
-        return DecodeFourWide(in, lane);
+    if (HasWideVectors())
+        return DecodeFourWide(in, lane, allLong);
 #endif
-    DecodeFourPortable(in, lane);
+    DecodeFourPortable(in, lane, allLong);
 }
 
 // Decodes every segment, four lanes side by side, each taking the next

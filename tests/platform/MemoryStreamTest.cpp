@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/MemoryStream.h"
@@ -126,6 +129,51 @@ TEST(MemoryStream, LargeBlocksKeepEveryByte) {
     moved.Clear();
     moved.ShrinkToFit();
     EXPECT_EQ(moved.Capacity(), 0u);
+}
+
+// A freed large block may come back for the next one of its size, its old
+// bytes in it: they never show through, and no block goes to two streams.
+TEST(MemoryStream, FreedLargeBlocksComeBackToOneStreamOnly) {
+    constexpr size_t kSize = 6u << 20;
+    {
+        MemoryStream old;
+        old.Resize(kSize);
+        std::memset(old.Data(), 0xAA, kSize);
+    }
+    // A write past the end leaves zeros in the gap, whatever was there.
+    MemoryStream gap;
+    gap.SetPosition(kSize - 10);
+    gap.Write("x", 1);
+    ASSERT_EQ(gap.Size(), int64_t(kSize - 9));
+    EXPECT_EQ(std::count(gap.Data(), gap.Data() + kSize - 10, 0), int64_t(kSize - 10));
+
+    MemoryStream a, b;
+    a.Resize(kSize);
+    b.Resize(kSize);
+    std::memset(a.Data(), 1, kSize);
+    std::memset(b.Data(), 2, kSize);
+    EXPECT_EQ(std::count(a.Data(), a.Data() + kSize, 1), int64_t(kSize));
+
+    // Blocks of other sizes, and of the same size from several threads at
+    // once, each holding its own bytes.
+    auto churn = [](int seed) {
+        for (int round = 0; round < 20; ++round) {
+            const size_t size = ((round + seed) % 3 + 4) << 20;
+            MemoryStream s;
+            s.Resize(size);
+            std::memset(s.Data(), seed, size);
+            if (std::count(s.Data(), s.Data() + size, seed) != int64_t(size))
+                return false;
+        }
+        return true;
+    };
+    bool ok[3] = {};
+    {
+        std::jthread t1([&] { ok[1] = churn(1); }), t2([&] { ok[2] = churn(2); });
+        ok[0] = churn(3);
+    }
+    EXPECT_TRUE(ok[0] && ok[1] && ok[2]);
+    EXPECT_EQ(std::count(b.Data(), b.Data() + kSize, 2), int64_t(kSize));
 }
 
 // Its own bytes, whole or a part of them, overlap the storage they are

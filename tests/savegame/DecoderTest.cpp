@@ -211,6 +211,19 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                          for (int k = 0; k < n; ++k)
                              in.push_back(static_cast<uint8_t>(r >> (k % 24)));
                      })});
+    // Among short blocks, one of up to 16 bytes is one piece and a longer
+    // one is copied whole: blocks of 15, 16 and 17 bytes of either kind,
+    // the longest of each now and then, between runs of two.
+    cases.push_back({"blocks either side of one piece", stream(250000, [&](Bytes& in) {
+                         static const uint8_t kControls[] = {0x0E, 0x0F, 0x10, 0xF2, 0xF1, 0xF0, 0x7F, 0x80, 0x81};
+                         const uint32_t r = next();
+                         const uint8_t c = kControls[(r >> 8) % ((r & 0x30) == 0 ? 9 : 6)];
+                         in.push_back(c);
+                         const int n = c < 0x80 ? c + 1 : 1;
+                         for (int k = 0; k < n; ++k)
+                             in.push_back(static_cast<uint8_t>(next() >> 24));
+                         in.insert(in.end(), {0xFF, static_cast<uint8_t>(r >> 24)});
+                     })});
     // Long blocks are copied whole and short ones in pieces, chosen per
     // part of the input; parts of both kinds are decoded side by side.
     cases.push_back({"long and short stretches in turn", stream(300000, [&](Bytes& in) {
@@ -285,30 +298,43 @@ TEST(Decoder, PiecesThatReachPastALiteralStayInsideTheirPart) {
     }
 }
 
-// Long blocks are copied 144 bytes at a time whatever their length, so a
-// one-byte literal among them writes 143 bytes past its own output. The
-// pattern is long literals (so its parts count as long blocks) ending in a
-// stretch of one-byte literals; the shifts move the cuts between the parts
-// the input is decoded in through that stretch, and the later blocks of
-// each part must overwrite the excess before anything reaches the next.
+// Blocks copied whole write 144 bytes whatever their length: a one-byte
+// literal in a part of long blocks writes 143 bytes past its own output, a
+// 17-byte literal among short blocks 127. Each pattern ends in a stretch of
+// one-byte literals; the shifts move the cuts between the parts the input
+// is decoded in through that stretch, and the later blocks of each part
+// must overwrite the excess before anything reaches the next.
 TEST(Decoder, WholeBlockCopiesStayInsideTheirPart) {
-    Bytes pattern;
-    for (int b = 0; b < 40; ++b) {
-        pattern.push_back(0x7F);
-        for (int k = 0; k < 128; ++k)
-            pattern.push_back(static_cast<uint8_t>(b * 7 + k));
-    }
-    for (int k = 0; k < 150; ++k)
-        pattern.insert(pattern.end(), {0x00, static_cast<uint8_t>(0x80 + k)});
-    // Parts are cut every 16 KiB, which falls 4 bytes into the pattern.
-    for (size_t shift = 0; shift < 400; shift += 2) {
-        Bytes in;
-        for (size_t k = 0; k < shift; k += 2)
-            in.insert(in.end(), {0x00, 0x11});
-        while (in.size() < 70000)
-            in.insert(in.end(), pattern.begin(), pattern.end());
-        in = Concat({in, kTrailer});
-        ASSERT_EQ(Decode(in), reference::Decode(in)) << "shifted by " << shift << " bytes";
+    auto literal = [](Bytes& pattern, int length, int seed) {
+        pattern.push_back(static_cast<uint8_t>(length - 1));
+        for (int k = 0; k < length; ++k)
+            pattern.push_back(static_cast<uint8_t>(seed * 7 + k));
+    };
+    auto oneByteLiterals = [](Bytes& pattern, int count) {
+        for (int k = 0; k < count; ++k)
+            pattern.insert(pattern.end(), {0x00, static_cast<uint8_t>(0x80 + k)});
+    };
+    struct Case {
+        const char* name;
+        Bytes pattern;
+    };
+    Case cases[] = {{"long literals", {}}, {"a 17-byte literal among short blocks", {}}};
+    for (int b = 0; b < 40; ++b)
+        literal(cases[0].pattern, 128, b);
+    oneByteLiterals(cases[0].pattern, 150);
+    literal(cases[1].pattern, 17, 1);
+    oneByteLiterals(cases[1].pattern, 150);
+    for (const Case& c : cases) {
+        // Parts are cut every 16 KiB.
+        for (size_t shift = 0; shift < 400; shift += 2) {
+            Bytes in;
+            for (size_t k = 0; k < shift; k += 2)
+                in.insert(in.end(), {0x00, 0x11});
+            while (in.size() < 70000)
+                in.insert(in.end(), c.pattern.begin(), c.pattern.end());
+            in = Concat({in, kTrailer});
+            ASSERT_EQ(Decode(in), reference::Decode(in)) << c.name << ", shifted by " << shift << " bytes";
+        }
     }
 }
 

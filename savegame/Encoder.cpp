@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -396,6 +397,13 @@ public:
     static constexpr size_t kChunk = 16 * 1024;
     static constexpr size_t kMostChunk = 4 * kChunk;
 
+    // The thread works the inner value's chain out in chunks of this size.
+    // When no more than kSpinBytes of it are left, this thread, if it is
+    // waiting for the chain, stops sleeping and watches for its end: being
+    // woken costs about as long as the last of those bytes take.
+    static constexpr size_t kDataChunk = 64 * 1024;
+    static constexpr size_t kSpinBytes = 2 * kDataChunk;
+
     EncodeChecksums(const uint8_t* data, size_t n) : data_(data), n_(n) {
         if (n < kBesideFrom || !HasSecondProcessor())
             return;
@@ -451,9 +459,11 @@ public:
         hold.unlock();
         fileSum = detail::FileChecksumKernel(sum, body + from, m - from);
         hold.lock();
-        wake_.wait(hold, [this] { return dataDone_; });
-        dataSum = dataSum_;
+        wake_.wait(hold, [this] { return dataDone_ || nearlyDone_; });
         hold.unlock();
+        while (!dataReady_.load(std::memory_order_acquire))
+            Pause();
+        dataSum = dataSum_;
         Stop();
     }
 
@@ -471,11 +481,35 @@ public:
     }
 
 private:
+    static void Pause() {
+#if defined(__SSE2__)
+        _mm_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
     void Beside() {
-        const uint32_t sum = detail::DataChecksumKernel(49, data_, n_);
+        size_t at = 0;
+        uint32_t sum = 49;
+        bool near = false;
+        while (at < n_) {
+            const size_t step = std::min(kDataChunk, n_ - at);
+            sum = detail::DataChecksumKernel(sum, data_ + at, step);
+            at += step;
+            if (!near && n_ - at <= kSpinBytes) {
+                near = true;
+                {
+                    std::lock_guard hold(lock_);
+                    nearlyDone_ = true;
+                }
+                wake_.notify_all();
+            }
+        }
         std::unique_lock hold(lock_);
         dataSum_ = sum;
         dataDone_ = true;
+        dataReady_.store(true, std::memory_order_release);
         wake_.notify_all();
         for (;;) {
             wake_.wait(hold, [this] { return stop_ || finishing_ || coded_ - fileAt_ >= kChunk; });
@@ -508,6 +542,7 @@ private:
 
     const uint8_t* data_;
     size_t n_;
+    std::atomic<bool> dataReady_{false}; // dataSum_ is set: watched without the lock
     std::mutex lock_;
     std::condition_variable wake_;
     // Under the lock:
@@ -517,8 +552,9 @@ private:
     uint32_t fileSum_ = 0;
     uint32_t dataSum_ = 0;
     bool dataDone_ = false;
-    bool reading_ = false;   // the thread reads the body
-    bool finishing_ = false; // this thread takes the rest
+    bool nearlyDone_ = false; // no more than kSpinBytes of the chain left
+    bool reading_ = false;    // the thread reads the body
+    bool finishing_ = false;  // this thread takes the rest
     bool stop_ = false;
     std::jthread beside_; // last: stopped before the members it uses go
 };

@@ -226,6 +226,12 @@ TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
     mixed.resize(mixed.size() - 4);
     mixed = Concat({mixed, Hex("09 00 00 00")});
     Bytes tail = Concat({Growing(250000), Repeat(0x33, 200), Sequence(1, 0xF0), Hex("05 06 07 08")});
+    // Long runs of bytes that are not zero: they code in no time, and the
+    // coder waits for the end of the inner value's chain.
+    Bytes runs;
+    for (uint32_t k = 0; runs.size() < (1u << 20); ++k)
+        runs.insert(runs.end(), 100, static_cast<uint8_t>(k * 37 % 255 + 1));
+    runs = Concat({runs, Hex("0A 00 00 00")});
     for (bool second : {false, true}) {
         SetSecondProcessorForTesting(second);
         for (bool wide : {false, true}) {
@@ -243,6 +249,10 @@ TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
             EXPECT_EQ(Encode(mixed), reference::Encode(mixedRefreshed, "C:\\Parks\\Forest.SV4"));
             Bytes tailRefreshed = tail;
             EXPECT_EQ(Encode(tail, "a.td4"), reference::Encode(tailRefreshed, "a.td4"));
+            Bytes runsRefreshed = runs;
+            const Bytes runsExpected = reference::Encode(runsRefreshed, "park.SV4");
+            for (int round = 0; round < (second ? 5 : 1); ++round)
+                ASSERT_EQ(Encode(runs), runsExpected) << "runs, round " << round;
         }
     }
     SetWideKernelsForTesting(true);

@@ -20,6 +20,7 @@
 #include "bench/Park.h"
 #include "bench/TiffPeer.h"
 #include "document/Edit.h"
+#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
 #include "scenery/Scenery.h"
 
@@ -425,6 +426,9 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMicrosecond)
                     ->UseRealTime()
                     ->MeasureProcessCPUTime();
+    // The kernels every processor has, as on one without AVX-512.
+    if (const char* portable = std::getenv("QMV_BENCH_PORTABLE"); portable != nullptr && *portable != '\0')
+        qmv::SetWideKernelsForTesting(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

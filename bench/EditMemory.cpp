@@ -138,6 +138,7 @@ int Measure(size_t decodedSize) {
     const long long decoded = static_cast<long long>(decodedSize);
 
     malloc_trim(0);
+    qmv::MemoryStream::ReleaseKeptBlock();
     const bool resident = ResetResidentPeak();
     const long long rssStart = StatusKiB("VmRSS");
     const long long heapStart = g_live.load();

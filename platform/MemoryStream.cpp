@@ -162,6 +162,12 @@ uint8_t* ResizeBlock(uint8_t* p, size_t& capacity, size_t n) {
 
 void MemoryStream::SetCapacityLimitForTesting(size_t limit) { g_capacityLimit = limit; }
 
+void MemoryStream::ReleaseKeptBlock() {
+#if defined(__linux__)
+    TakeKept(0); // no block has capacity 0: whatever is kept goes
+#endif
+}
+
 MemoryStream::MemoryStream(MemoryStream&& other) noexcept { Swap(other); }
 
 MemoryStream& MemoryStream::operator=(MemoryStream&& other) noexcept {

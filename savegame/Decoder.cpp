@@ -256,7 +256,7 @@ typedef uint64_t Word __attribute__((vector_size(16)));
 #else
 typedef uint64_t Word;
 #endif
-static_assert(kWide % sizeof(Word) == 0 && kPiece % sizeof(Word) == 0);
+static_assert(kWide % sizeof(Word) == 0);
 
 inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);

@@ -438,7 +438,7 @@ public:
             std::lock_guard hold(lock_);
             base_ = base;
             coded_ = end;
-            due = !reading_ && dataDone_ && end - fileAt_ >= kChunk;
+            due = !reading_ && DataDone() && end - fileAt_ >= kChunk;
         }
         if (due)
             wake_.notify_all();
@@ -459,9 +459,9 @@ public:
         hold.unlock();
         fileSum = detail::FileChecksumKernel(sum, body + from, m - from);
         hold.lock();
-        wake_.wait(hold, [this] { return dataDone_ || nearlyDone_; });
+        wake_.wait(hold, [this] { return DataDone() || nearlyDone_; });
         hold.unlock();
-        while (!dataReady_.load(std::memory_order_acquire))
+        while (!DataDone())
             Pause();
         dataSum = dataSum_;
         Stop();
@@ -474,13 +474,15 @@ public:
         {
             std::unique_lock hold(lock_);
             finishing_ = true;
-            wake_.wait(hold, [this] { return dataDone_; });
+            wake_.wait(hold, [this] { return DataDone(); });
         }
         Stop();
         return dataSum_;
     }
 
 private:
+    bool DataDone() const { return dataDone_.load(std::memory_order_acquire); }
+
     static void Pause() {
 #if defined(__SSE2__)
         _mm_pause();
@@ -508,8 +510,7 @@ private:
         }
         std::unique_lock hold(lock_);
         dataSum_ = sum;
-        dataDone_ = true;
-        dataReady_.store(true, std::memory_order_release);
+        dataDone_.store(true, std::memory_order_release);
         wake_.notify_all();
         for (;;) {
             wake_.wait(hold, [this] { return stop_ || finishing_ || coded_ - fileAt_ >= kChunk; });
@@ -542,7 +543,8 @@ private:
 
     const uint8_t* data_;
     size_t n_;
-    std::atomic<bool> dataReady_{false}; // dataSum_ is set: watched without the lock
+    // dataSum_ is set; set under the lock, and read with or without it.
+    std::atomic<bool> dataDone_{false};
     std::mutex lock_;
     std::condition_variable wake_;
     // Under the lock:
@@ -551,7 +553,6 @@ private:
     size_t fileAt_ = 0;             // the FileChecksum has taken the body in front of this
     uint32_t fileSum_ = 0;
     uint32_t dataSum_ = 0;
-    bool dataDone_ = false;
     bool nearlyDone_ = false; // no more than kSpinBytes of the chain left
     bool reading_ = false;    // the thread reads the body
     bool finishing_ = false;  // this thread takes the rest

@@ -13,11 +13,13 @@ std::atomic<bool> g_secondAllowed = true;
 struct Features {
     bool wide = false;
     bool compression = false;
+    bool extract = false;
     Features() {
 #if defined(__x86_64__) && defined(__GNUC__)
         __builtin_cpu_init();
         wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
         compression = wide && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+        extract = __builtin_cpu_supports("bmi");
 #endif
     }
 };
@@ -31,6 +33,7 @@ const Features& Detected() {
 
 bool HasWideVectors() { return g_allowed && Detected().wide; }
 bool HasWideCompression() { return g_allowed && Detected().compression; }
+bool HasBitFieldExtract() { return g_allowed && Detected().extract; }
 void SetWideKernelsForTesting(bool allowed) { g_allowed = allowed; }
 
 bool HasSecondProcessor() {

@@ -57,6 +57,11 @@ uint32_t DataChecksumKernel(uint32_t s, const uint8_t* p, size_t n);
 // do; the compacting one needs AVX-512 with byte compression
 // (HasCompactingKernel), and is the groups kernel elsewhere.
 uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n);
+// By the low bytes, for data with few zero bytes; the extracting one needs
+// BMI1 (HasBitFieldExtract), and DataChecksumDense picks by it.
+uint32_t DataChecksumDense(uint32_t s, const uint8_t* p, size_t n);
+uint32_t DataChecksumDensePortable(uint32_t s, const uint8_t* p, size_t n);
+uint32_t DataChecksumDenseExtract(uint32_t s, const uint8_t* p, size_t n);
 bool HasCompactingKernel();
 uint32_t DataChecksumCompacting(uint32_t s, const uint8_t* p, size_t n);
 

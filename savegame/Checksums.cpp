@@ -94,6 +94,113 @@ private:
     uint32_t ca, cb;                             // c of the last two bytes, older first
 };
 
+// DataChecksum by its low bytes. With L_i the low byte just after byte i
+// was added, the rotation by 13 brings bits of L_{i-2}, L_{i-3} and L_{i-5}
+// back into the low byte: L_i = b_i + (L_{i-2} >> 6) + 128 (L_{i-3} & 1)
+// + 4 ((L_{i-5} >> 1) & 31), mod 256, the three parts in bits of their own.
+// As 128 L_{i-3} = 128 (b_{i-3} + (L_{i-5} >> 6)) mod 256, this is
+//   L_i = B_i + (L_{i-2} >> 6) + (2 L_{i-5} & 0xFC),  B_i = b_i + 128 b_{i-3},
+// and the chain waits for L_{i-2} only: a bit-field extract and an add for
+// every two bytes, where the definition waits a rotation and an add for
+// every one. The last five L hold the whole 32-bit sum.
+class DenseRounds {
+public:
+    static constexpr size_t kLead = 5; // bytes taken one by one first
+    // B is made this many bytes at a time, 16 by 16; a multiple of 5, so
+    // that the rounds' registers stand where they started after each.
+    static constexpr size_t kPiece = 2000;
+    static_assert(kPiece % 5 == 0 && kPiece % 16 == 0);
+
+    // Takes the first kLead bytes at p one by one.
+    DenseRounds(uint32_t s, const uint8_t* p) {
+        uint32_t l[kLead];
+        for (size_t i = 0; i < kLead; ++i) {
+            s = DataStep(s, p[i]);
+            l[i] = s & 0xFFu;
+        }
+        r0 = l[0], r1 = l[1], r2 = l[2], r3 = l[3], r4 = l[4];
+    }
+
+    // Takes the len bytes from p + at on (at >= 3, len a multiple of 5).
+    template <bool kExtract> QMV_FORCE_INLINE void Piece(const uint8_t* p, size_t at, size_t len) {
+        alignas(16) uint8_t b[kPiece];
+        size_t k = 0;
+#if defined(__SSE2__)
+        // 128 b_{i-3} mod 256 is bit 0 of b_{i-3} moved to bit 7.
+        const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+        for (; k + 16 <= len; k += 16) {
+            const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + k));
+            const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + k - 3));
+            _mm_store_si128(reinterpret_cast<__m128i*>(b + k),
+                            _mm_xor_si128(now, _mm_and_si128(_mm_slli_epi16(back, 7), top)));
+        }
+#endif
+        for (; k < len; ++k)
+            b[k] = static_cast<uint8_t>(p[at + k] + (p[at + k - 3] << 7));
+        for (k = 0; k < len; k += 5) {
+            Step<kExtract>(r0, r3, b[k]);
+            Step<kExtract>(r1, r4, b[k + 1]);
+            Step<kExtract>(r2, r0, b[k + 2]);
+            Step<kExtract>(r3, r1, b[k + 3]);
+            Step<kExtract>(r4, r2, b[k + 4]);
+        }
+    }
+
+    // The sum after the bytes taken so far.
+    uint32_t Sum() const {
+        // L_{m-1} .. L_{m-5}, newest first.
+        const uint32_t l1 = r4 & 0xFFu, l2 = r3 & 0xFFu, l3 = r2 & 0xFFu, l4 = r1 & 0xFFu, l5 = r0 & 0xFFu;
+        return l1 | ((l4 >> 1) & 31u) << 8 | l2 << 13 | ((l5 >> 1) & 31u) << 21 | (l3 & 63u) << 26;
+    }
+
+private:
+    // r holds L_{i-5} and receives L_i; back2 is L_{i-2}. L are kept without
+    // reducing them mod 256: only their bits 1 to 7 are read back, and the
+    // low byte at the end.
+    template <bool kExtract> static QMV_FORCE_INLINE void Step(uint32_t& r, uint32_t back2, uint32_t b) {
+        uint32_t early = b + ((r + r) & 0xFCu);
+#if defined(__GNUC__) || defined(__clang__)
+        // Keeps the compiler from moving the late add in front of the
+        // early ones, onto the chain.
+        asm("" : "+r"(early));
+#endif
+        r = early + Top2<kExtract>(back2);
+    }
+
+    template <bool kExtract> static QMV_FORCE_INLINE uint32_t Top2(uint32_t l) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if constexpr (kExtract) {
+            // One instruction on the chain instead of a shift and a mask;
+            // only where HasBitFieldExtract says the processor has it.
+            uint32_t t;
+            asm("bextr %2, %1, %0" : "=r"(t) : "r"(l), "r"(uint32_t(2 << 8 | 6)));
+            return t;
+        }
+#endif
+        return (l >> 6) & 3u;
+    }
+
+    uint32_t r0, r1, r2, r3, r4; // L of the last five bytes, oldest first
+};
+
+template <bool kExtract> QMV_FORCE_INLINE uint32_t DenseBody(uint32_t s, const uint8_t* p, size_t n) {
+    if (n < 64)
+        return DataChecksumBytewise(s, p, n);
+    DenseRounds rounds(s, p);
+    size_t i = DenseRounds::kLead;
+    while (n - i >= 5) {
+        const size_t len = std::min(DenseRounds::kPiece, (n - i) / 5 * 5);
+        rounds.Piece<kExtract>(p, i, len);
+        i += len;
+    }
+    return DataChecksumBytewise(rounds.Sum(), p + i, n - i);
+}
+
+// The kernels that skip zero bytes look at the data this much at a time
+// and take a stretch with few zeros by the low bytes instead.
+constexpr size_t kDenseStretch = 2048;
+static_assert(kDenseStretch % 64 == 0);
+
 // 13 x 64 is a multiple of 32: 64 zero bytes leave the sum as it was.
 static_assert((13 * 64) % 32 == 0);
 
@@ -126,16 +233,43 @@ uint32_t FileChecksumKernel(uint32_t s, const uint8_t* p, size_t n) {
     return FileChecksumBytewise(rounds.Sum(), p + i, n - i);
 }
 
+uint32_t DataChecksumDensePortable(uint32_t s, const uint8_t* p, size_t n) { return DenseBody<false>(s, p, n); }
+uint32_t DataChecksumDenseExtract(uint32_t s, const uint8_t* p, size_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return DenseBody<true>(s, p, n);
+#else
+    return DenseBody<false>(s, p, n);
+#endif
+}
+uint32_t DataChecksumDense(uint32_t s, const uint8_t* p, size_t n) {
+    return HasBitFieldExtract() ? DataChecksumDenseExtract(s, p, n) : DataChecksumDensePortable(s, p, n);
+}
+
 uint32_t DataChecksumGroups(uint32_t s, const uint8_t* p, size_t n) {
     size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const uint64_t mask = NonZeroMask64(p + i);
-        // Skipping a zero byte costs more than stepping over it does, so a
-        // group with few zeros is taken byte by byte.
-        if (std::popcount(mask) > 44)
-            s = DataChecksumBytewise(s, p + i, 64);
-        else if (mask != 0)
-            s = DataGroup(s, p + i, mask);
+    while (i + 64 <= n) {
+        const size_t stretch = std::min(kDenseStretch, (n - i) / 64 * 64);
+        uint64_t masks[kDenseStretch / 64];
+        size_t nonZero = 0;
+        for (size_t g = 0; g < stretch / 64; ++g) {
+            masks[g] = NonZeroMask64(p + i + 64 * g);
+            nonZero += static_cast<size_t>(std::popcount(masks[g]));
+        }
+        // Skipping zero bytes pays only where there are many of them
+        // (measured: the dense kernel wins from about a third non-zero).
+        if (nonZero * 8 > stretch * 3) {
+            s = DataChecksumDense(s, p + i, stretch);
+        } else {
+            for (size_t g = 0; g < stretch / 64; ++g) {
+                const uint64_t mask = masks[g];
+                // A group with few zeros is stepped over byte by byte.
+                if (std::popcount(mask) > 44)
+                    s = DataChecksumBytewise(s, p + i + 64 * g, 64);
+                else if (mask != 0)
+                    s = DataGroup(s, p + i + 64 * g, mask);
+            }
+        }
+        i += stretch;
     }
     return DataChecksumBytewise(s, p + i, n - i);
 }
@@ -190,8 +324,7 @@ private:
 template <class Side>
 QMV_TARGET_COMPRESS uint32_t DataChecksumCompactingWith(uint32_t s, const uint8_t* p, size_t n, Side& sideWork) {
     Side side = sideWork; // a local, so that its state can stay in registers
-    constexpr size_t kStretch = 2048;
-    static_assert(kStretch % 64 == 0);
+    constexpr size_t kStretch = kDenseStretch;
     // Rotation of a byte's step counted from the start of its 64-byte group,
     // as 13 x position mod 32; 13 x 64 is a multiple of 32, so every group
     // starts afresh and the last byte of a group stands at 13 x 63 = 19.
@@ -218,15 +351,16 @@ QMV_TARGET_COMPRESS uint32_t DataChecksumCompactingWith(uint32_t s, const uint8_
     while (i + 64 <= n) {
         const size_t stretch = std::min(kStretch, (n - i) / 64 * 64);
         if constexpr (std::is_same_v<Side, NoSideWork>) {
-            // Where nearly every byte counts, packing them would cost more
-            // than it skips: the stretch is taken byte by byte.
+            // Where most bytes count, packing them costs more than it skips
+            // (measured: from a little over half non-zero): the stretch is
+            // taken by the low bytes.
             size_t nonZero = 0;
             for (size_t g = 0; g < stretch; g += 64) {
                 const __m512i v = _mm512_loadu_si512(p + i + g);
                 nonZero += static_cast<size_t>(_mm_popcnt_u64(_mm512_test_epi8_mask(v, v)));
             }
-            if (nonZero * 16 > stretch * 15) {
-                s = DataChecksumBytewise(s, p + i, stretch);
+            if (nonZero * 16 > stretch * 9) {
+                s = DataChecksumDense(s, p + i, stretch);
                 i += stretch;
                 continue;
             }

@@ -73,10 +73,11 @@ TEST(Checksums, LongInputsAgreeWithTheByteWiseDefinition) {
 }
 
 // The kernels take the sums in groups (nine bytes of FileChecksum at a
-// time, 64 bytes of DataChecksum with the zero bytes skipped, or stretches
-// of packed non-zero bytes) and the rest one by one; every length around a
-// group edge and every mix of zero and non-zero bytes must give the
-// byte-wise sums, from each DataChecksum kernel this processor can run.
+// time, 64 bytes of DataChecksum with the zero bytes skipped, stretches of
+// packed non-zero bytes, or five low bytes at a time in pieces of 2000) and
+// the rest one by one; every length around a group edge and every mix of
+// zero and non-zero bytes must give the byte-wise sums, from each
+// DataChecksum kernel this processor can run.
 void GroupedSumsAgree(bool compacting) {
     struct Shape {
         const char* name;
@@ -93,6 +94,8 @@ void GroupedSumsAgree(bool compacting) {
         {"carries", [](size_t i, uint32_t) { return uint8_t(0xF0 + i % 16); }},
         {"few zeros, then many, by turns",
          [](size_t i, uint32_t x) { return uint8_t(i / 300 % 2 == 0 ? x >> 16 | 1 : (x >> 8) % 5 == 0 ? x >> 16 : 0); }},
+        {"a stretch without zeros, then one of mostly zeros",
+         [](size_t i, uint32_t x) { return uint8_t(i / 2048 % 2 == 0 ? x >> 16 | 1 : (x >> 8) % 9 == 0 ? x >> 16 : 0); }},
     };
     for (const auto& shape : shapes) {
         test::Bytes data(5000);
@@ -104,8 +107,10 @@ void GroupedSumsAgree(bool compacting) {
         std::vector<size_t> lengths;
         for (size_t n = 0; n <= data.size(); n += n < 160 ? 1 : 37)
             lengths.push_back(n);
-        for (size_t edge : {2048, 4096})
-            lengths.insert(lengths.end(), {edge - 64, edge - 1, edge, edge + 1, edge + 63, edge + 64});
+        // Stretches of 2048; the low-byte kernel's pieces end 2005 and
+        // 4005 bytes in.
+        for (size_t edge : {2005, 2048, 4005, 4096})
+            lengths.insert(lengths.end(), {edge - 64, edge - 5, edge - 1, edge, edge + 1, edge + 4, edge + 63, edge + 64});
         for (size_t n : lengths) {
             const test::Bytes part(data.begin(), data.begin() + static_cast<long>(n));
             ASSERT_EQ(FileChecksumOf(part.data(), n), reference::FileChecksum(part)) << shape.name << " " << n;
@@ -114,6 +119,10 @@ void GroupedSumsAgree(bool compacting) {
             const uint32_t expected = reference::DataChecksum(withInner);
             ASSERT_EQ(DataChecksumOf(part.data(), n), expected) << shape.name << " " << n;
             ASSERT_EQ(detail::DataChecksumGroups(49, part.data(), n), expected) << shape.name << " " << n;
+            ASSERT_EQ(detail::DataChecksumDensePortable(49, part.data(), n), expected) << shape.name << " " << n;
+            if (HasBitFieldExtract()) {
+                ASSERT_EQ(detail::DataChecksumDenseExtract(49, part.data(), n), expected) << shape.name << " " << n;
+            }
             if (compacting) {
                 ASSERT_EQ(detail::DataChecksumCompacting(49, part.data(), n), expected) << shape.name << " " << n;
             }

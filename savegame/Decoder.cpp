@@ -51,8 +51,9 @@ template <StepKind kind> inline void Step(const uint8_t* in, int64_t& pos, uint6
             pos += 2;
         }
     } else {
-        tally += kOneBlock + uint64_t(1 + (c < 0 ? -c : c));
-        pos += 2 + (c < 0 ? 0 : c);
+        const int64_t run = c >> 63; // all ones for a run
+        tally += kOneBlock + uint64_t(1 + ((c ^ run) - run));
+        pos += 2 + (c & ~run);
     }
 }
 
@@ -258,20 +259,26 @@ typedef uint64_t Word;
 #endif
 static_assert(kWide % sizeof(Word) == 0);
 
+//
+// The kind goes into masks by arithmetic on the control byte's sign: a
+// conditional here becomes a branch, which long blocks of both kinds at
+// random mispredict every other time (the benchmark, decoding the same data
+// over and over, hid that: the predictor learnt the data).
 inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);
+    const int64_t run = c >> 63; // all ones for a run
     const uint8_t* src = in + pos + 1;
-    const uint64_t literal = c < 0 ? 0 : ~uint64_t(0);
+    const uint64_t literal = ~static_cast<uint64_t>(run);
     const uint64_t fill = (uint64_t(*src) * 0x0101010101010101u) & ~literal;
-    const Word keep = Word{} + literal, run = Word{} + fill;
+    const Word keep = Word{} + literal, fillWord = Word{} + fill;
     for (size_t k = 0; k < kWide; k += sizeof(Word)) {
         Word word;
         std::memcpy(&word, src + k, sizeof(Word));
-        word = (word & keep) | run;
+        word = (word & keep) | fillWord;
         std::memcpy(out + k, &word, sizeof(Word));
     }
-    out += 1 + (c < 0 ? -c : c);
-    pos += 2 + (c < 0 ? 0 : c);
+    out += 1 + ((c ^ run) - run);
+    pos += 2 + (c & ~run);
 }
 
 #if QMV_WIDE_KERNELS
@@ -279,19 +286,20 @@ inline void WideStep(const uint8_t* in, int64_t& pos, uint8_t*& out) {
 // processor has them: a third of the instructions.
 QMV_TARGET_WIDE inline void WideStep512(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);
+    const int64_t run = c >> 63; // all ones for a run
     const uint8_t* src = in + pos + 1;
-    const __mmask64 literal = c < 0 ? 0 : ~__mmask64(0);
+    const __mmask64 literal = _cvtu64_mask64(~static_cast<uint64_t>(run));
     const __m512i fill = _mm512_set1_epi8(static_cast<char>(*src));
     _mm512_storeu_si512(out, _mm512_mask_loadu_epi8(fill, literal, src));
     _mm512_storeu_si512(out + 64, _mm512_mask_loadu_epi8(fill, literal, src + 64));
-    const __m128i keep = _mm_set1_epi8(c < 0 ? 0 : -1);
+    const __m128i keep = _mm_set1_epi8(static_cast<char>(~run));
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 128));
-    const __m128i run = _mm_set1_epi8(static_cast<char>(*src));
+    const __m128i fill16 = _mm_set1_epi8(static_cast<char>(*src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 128),
-                     _mm_or_si128(_mm_and_si128(last, keep), _mm_andnot_si128(keep, run)));
+                     _mm_or_si128(_mm_and_si128(last, keep), _mm_andnot_si128(keep, fill16)));
     static_assert(kWide == 2 * 64 + 16);
-    out += 1 + (c < 0 ? -c : c);
-    pos += 2 + (c < 0 ? 0 : c);
+    out += 1 + ((c ^ run) - run);
+    pos += 2 + (c & ~run);
 }
 #endif
 

@@ -52,6 +52,14 @@ struct Prepared {
     double meanBlock = 0;             // decoded bytes per block
 };
 
+// Each shape is made from a few seeds, and every timed call takes other
+// data than the call before it: a processor that meets the same blocks
+// call after call learns their branches (measured here: a long-block decode
+// that mispredicted on every other block took 100 us on the data it had
+// just decoded and 220 us on other data of the same shape), and a saved
+// game is decoded and encoded once, not a thousand times over.
+constexpr size_t kVariants = 3;
+
 int CountBlocks(const std::vector<uint8_t>& coded) {
     int blocks = 0;
     for (size_t pos = 0; pos + 4 < coded.size(); ++blocks) {
@@ -61,27 +69,34 @@ int CountBlocks(const std::vector<uint8_t>& coded) {
     return blocks;
 }
 
-const Prepared& Data(const Shape& shape) {
-    static std::map<const Shape*, Prepared> cache;
+const std::vector<Prepared>& Variants(const Shape& shape) {
+    static std::map<const Shape*, std::vector<Prepared>> cache;
     auto it = cache.find(&shape);
     if (it != cache.end())
         return it->second;
-    Prepared p;
-    p.park = shape.make(shape.size, 2024);
-    const auto& coded = p.park.coded;
-    p.strip = std::make_unique<TiffStrip>(coded.data(), coded.size() - 4, p.park.decoded.size());
-    p.meanBlock = double(p.park.decoded.size()) / CountBlocks(coded);
-    return cache.emplace(&shape, std::move(p)).first->second;
+    std::vector<Prepared> variants(kVariants);
+    for (size_t k = 0; k < kVariants; ++k) {
+        Prepared& p = variants[k];
+        p.park = shape.make(shape.size, 2024 + static_cast<uint32_t>(k));
+        const auto& coded = p.park.coded;
+        p.strip = std::make_unique<TiffStrip>(coded.data(), coded.size() - 4, p.park.decoded.size());
+        p.meanBlock = double(p.park.decoded.size()) / CountBlocks(coded);
+    }
+    return cache.emplace(&shape, std::move(variants)).first->second;
 }
+
+// The data of the call numbered call.
+const Prepared& Data(const Shape& shape, size_t call) { return Variants(shape)[call % kVariants]; }
 
 void CountDecodedBytes(benchmark::State& state, const Shape& shape) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(shape.size));
 }
 
 void Memcpy(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
-    std::vector<uint8_t> target(park.decoded.size());
+    std::vector<uint8_t> target(shape.size);
+    size_t call = 0;
     for (auto _ : state) {
+        const Park& park = Data(shape, call++).park;
         std::memcpy(target.data(), park.decoded.data(), park.decoded.size());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
@@ -90,17 +105,19 @@ void Memcpy(benchmark::State& state, const Shape& shape) {
 }
 
 void Decode(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
     MemoryStream stream;
+    size_t call = 0;
+    const Park* park = nullptr;
     for (auto _ : state) {
         state.PauseTiming();
-        stream.Assign(park.coded.data(), park.coded.size());
+        park = &Data(shape, call++).park;
+        stream.Assign(park->coded.data(), park->coded.size());
         state.ResumeTiming();
         DecodeSavedGame(stream);
         benchmark::DoNotOptimize(stream.Data());
     }
-    if (static_cast<size_t>(stream.Size()) != park.decoded.size() ||
-        !std::equal(park.decoded.begin(), park.decoded.end(), stream.Data()))
+    if (park == nullptr || static_cast<size_t>(stream.Size()) != park->decoded.size() ||
+        !std::equal(park->decoded.begin(), park->decoded.end(), stream.Data()))
         state.SkipWithError("decoded to other bytes");
     CountDecodedBytes(state, shape);
 }
@@ -108,16 +125,17 @@ void Decode(benchmark::State& state, const Shape& shape) {
 // A fresh output buffer each time, from the same allocator as the
 // decoder's, so that both pay the same for fresh memory.
 void TiffDecode(benchmark::State& state, const Shape& shape) {
-    const Prepared& data = Data(shape);
-    const size_t size = data.park.decoded.size();
-    {
+    const size_t size = shape.size;
+    for (const Prepared& data : Variants(shape)) {
         std::vector<uint8_t> check(size);
         if (!data.strip->Decode(check.data()) || check != data.park.decoded) {
             state.SkipWithError("libtiff decoded to other bytes");
             return;
         }
     }
+    size_t call = 0;
     for (auto _ : state) {
+        const Prepared& data = Data(shape, call++);
         MemoryStream out;
         out.Resize(size);
         if (!data.strip->Decode(out.Data())) {
@@ -131,17 +149,19 @@ void TiffDecode(benchmark::State& state, const Shape& shape) {
 }
 
 void Encode(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
     MemoryStream stream;
+    size_t call = 0;
+    const Park* park = nullptr;
     for (auto _ : state) {
         state.PauseTiming();
-        stream.Assign(park.decoded.data(), park.decoded.size());
+        park = &Data(shape, call++).park;
+        stream.Assign(park->decoded.data(), park->decoded.size());
         state.ResumeTiming();
         EncodeSavedGame(stream, "C:\\Parks\\Park.SV4");
         benchmark::DoNotOptimize(stream.Data());
     }
-    if (static_cast<size_t>(stream.Size()) != park.coded.size() ||
-        !std::equal(park.coded.begin(), park.coded.end(), stream.Data()))
+    if (park == nullptr || static_cast<size_t>(stream.Size()) != park->coded.size() ||
+        !std::equal(park->coded.begin(), park->coded.end(), stream.Data()))
         state.SkipWithError("encoded to other bytes");
     CountDecodedBytes(state, shape);
 }
@@ -149,8 +169,9 @@ void Encode(benchmark::State& state, const Shape& shape) {
 // A whole TIFF file in fresh memory each time: the strip coded into
 // libtiff's own buffer, then written out with its directory.
 void TiffEncode(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
+    size_t call = 0;
     for (auto _ : state) {
+        const Park& park = Data(shape, call++).park;
         if (TiffEncodeFile(park.decoded.data(), park.decoded.size()) == 0) {
             state.SkipWithError("libtiff failed to encode");
             break;
@@ -159,30 +180,37 @@ void TiffEncode(benchmark::State& state, const Shape& shape) {
     CountDecodedBytes(state, shape);
 }
 
-void FileSum(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
-    MemoryStream body;
-    body.Assign(park.coded.data(), park.coded.size() - 4);
+// Each checksum over the streams of every variant in turn.
+template <class Sum> void Checksums(benchmark::State& state, const Shape& shape, bool body, Sum&& sum) {
+    std::vector<MemoryStream> streams(kVariants);
+    for (size_t k = 0; k < kVariants; ++k) {
+        const Park& park = Data(shape, k).park;
+        if (body)
+            streams[k].Assign(park.coded.data(), park.coded.size() - 4);
+        else
+            streams[k].Assign(park.decoded.data(), park.decoded.size());
+    }
+    size_t call = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FileChecksum(body));
+        benchmark::DoNotOptimize(sum(streams[call++ % kVariants]));
     CountDecodedBytes(state, shape);
+}
+
+void FileSum(benchmark::State& state, const Shape& shape) {
+    Checksums(state, shape, true, [](MemoryStream& s) { return FileChecksum(s); });
 }
 
 void DataSum(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
-    MemoryStream data;
-    data.Assign(park.decoded.data(), park.decoded.size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(DataChecksum(data));
-    CountDecodedBytes(state, shape);
+    Checksums(state, shape, false, [](MemoryStream& s) { return DataChecksum(s); });
 }
 
 void Convert(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
     MemoryStream stream;
+    size_t call = 0;
     for (auto _ : state) {
         // Fresh data each time, so every conversion has its work to do.
         state.PauseTiming();
+        const Park& park = Data(shape, call++).park;
         stream.Assign(park.decoded.data(), park.decoded.size());
         state.ResumeTiming();
         benchmark::DoNotOptimize(ConvertScenery(stream, kAllFlags));
@@ -191,10 +219,11 @@ void Convert(benchmark::State& state, const Shape& shape) {
 }
 
 void Edit(benchmark::State& state, const Shape& shape) {
-    const Park& park = Data(shape).park;
     MemoryStream work;
+    size_t call = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const Park& park = Data(shape, call++).park;
         work.Assign(park.coded.data(), park.coded.size());
         state.ResumeTiming();
         benchmark::DoNotOptimize(EditSavedGame(work, kAllFlags, "C:\\Parks\\Park.SV4"));
@@ -264,7 +293,7 @@ public:
         for (const Shape& s : kShapes) {
             const double floor = Best(RunName(kFigures[0], s));
             std::printf("\n%s, %.1f MiB decoded, %.1f bytes per block:\n", s.name, double(s.size) / (1 << 20),
-                        Data(s).meanBlock);
+                        Data(s, 0).meanBlock);
             for (const Figure& f : kFigures) {
                 const double t = Best(RunName(f, s));
                 if (t == 0)
@@ -321,8 +350,9 @@ private:
 
 
 // Side by side, call by call: each round times one call of each codec on
-// the same data, the order changing every round, so that both meet the
-// same state of the machine. A disturbance that lasts a few milliseconds
+// the same data (the next variant: no call meets the data of the call
+// before it), the order changing every round, so that both meet the same
+// state of the machine. A disturbance that lasts a few milliseconds
 // then falls on both sides or on one round only; the ten repetitions above
 // each average tens of calls and can take one side's quiet spell against
 // the other's busy one. The verdict takes the best call of each side (other
@@ -331,9 +361,9 @@ struct Contest {
     const char* name;
     const char* peer;
     double target;
-    // Each returns the seconds of one timed call; set-up and clean-up are
-    // left out of it.
-    std::function<double()> ours, theirs;
+    // Each returns the seconds of one timed call on the data of the round
+    // it is given; set-up and clean-up are left out of it.
+    std::function<double(size_t)> ours, theirs;
 };
 
 template <typename F> double Seconds(F&& work) {
@@ -343,10 +373,8 @@ template <typename F> double Seconds(F&& work) {
 }
 
 std::vector<Contest> ContestsOf(const Shape& shape) {
-    const Prepared& data = Data(shape);
-    const Park& park = data.park;
-    const TiffStrip* strip = data.strip.get();
-    auto decode = [&park] {
+    auto decode = [&shape](size_t round) {
+        const Park& park = Data(shape, round).park;
         MemoryStream stream;
         stream.Assign(park.coded.data(), park.coded.size());
         const double t = Seconds([&] { DecodeSavedGame(stream); });
@@ -354,15 +382,17 @@ std::vector<Contest> ContestsOf(const Shape& shape) {
             std::abort();
         return t;
     };
-    auto tiffDecode = [&park, strip] {
+    auto tiffDecode = [&shape](size_t round) {
+        const Prepared& data = Data(shape, round);
         MemoryStream out;
         return Seconds([&] {
-            out.Resize(park.decoded.size());
-            if (!strip->Decode(out.Data()))
+            out.Resize(data.park.decoded.size());
+            if (!data.strip->Decode(out.Data()))
                 std::abort();
         });
     };
-    auto encode = [&park] {
+    auto encode = [&shape](size_t round) {
+        const Park& park = Data(shape, round).park;
         MemoryStream stream;
         stream.Assign(park.decoded.data(), park.decoded.size());
         const double t = Seconds([&] { EncodeSavedGame(stream, "C:\\Parks\\Park.SV4"); });
@@ -370,7 +400,8 @@ std::vector<Contest> ContestsOf(const Shape& shape) {
             std::abort();
         return t;
     };
-    auto tiffEncode = [&park] {
+    auto tiffEncode = [&shape](size_t round) {
+        const Park& park = Data(shape, round).park;
         return Seconds([&] {
             if (TiffEncodeFile(park.decoded.data(), park.decoded.size()) == 0)
                 std::abort();
@@ -386,15 +417,15 @@ int RunContests(double secondsEach) {
     int missed = 0;
     for (const Shape& s : kShapes) {
         for (const Contest& c : ContestsOf(s)) {
-            c.ours(), c.theirs(); // warm up both
+            c.ours(0), c.theirs(0); // warm up both
             std::vector<double> ours, theirs, ratios;
             double spent = 0;
-            for (int round = 0; spent < secondsEach || round < 20; ++round) {
+            for (size_t round = 1; spent < secondsEach || round <= 20; ++round) {
                 double a, b;
                 if (round % 2 == 0)
-                    a = c.ours(), b = c.theirs();
+                    a = c.ours(round), b = c.theirs(round);
                 else
-                    b = c.theirs(), a = c.ours();
+                    b = c.theirs(round), a = c.ours(round);
                 ours.push_back(a), theirs.push_back(b), ratios.push_back(b / a);
                 spent += a + b;
             }
@@ -434,7 +465,7 @@ int main(int argc, char** argv) {
         return 1;
     // Build the data before anything is timed.
     for (const Shape& s : kShapes)
-        Data(s);
+        Variants(s);
     TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();

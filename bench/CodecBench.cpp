@@ -55,9 +55,9 @@ struct Prepared {
 // Each shape is made from a few seeds, and every timed call takes other
 // data than the call before it: a processor that meets the same blocks
 // call after call learns their branches (measured here: a long-block decode
-// that mispredicted on every other block took 100 us on the data it had
-// just decoded and 220 us on other data of the same shape), and a saved
-// game is decoded and encoded once, not a thousand times over.
+// that mispredicted on every other block took a median of 125 us on the
+// data it had just decoded and 220 us where two sets of data took turns),
+// and a saved game is decoded and encoded once, not a thousand times over.
 constexpr size_t kVariants = 3;
 
 int CountBlocks(const std::vector<uint8_t>& coded) {

@@ -259,7 +259,6 @@ typedef uint64_t Word;
 #endif
 static_assert(kWide % sizeof(Word) == 0);
 
-//
 // The kind goes into masks by arithmetic on the control byte's sign: a
 // conditional here becomes a branch, which long blocks of both kinds at
 // random mispredict every other time (the benchmark, decoding the same data

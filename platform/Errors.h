@@ -29,6 +29,14 @@ private:
     uint64_t size_;
 };
 
+// A file that another program wrote after this one read it, met just
+// before it was to be replaced: nothing was written.
+class FileChangedError : public PlatformError {
+public:
+    explicit FileChangedError(const std::string& name)
+        : PlatformError(name + " was changed by another program since it was read; nothing was written") {}
+};
+
 // The file interface's failures, the same words on every platform: the
 // designed beginning, then the file and the system's reason.
 [[noreturn]] void ThrowCannotOpen(const std::string& name, const std::string& reason);

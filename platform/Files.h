@@ -24,26 +24,6 @@ namespace qmv {
 //   "Cannot create file <path>: not a regular file"
 //   "Stream write error: cannot write <path>: <reason>"
 
-// Reads the whole regular file into a fresh stream (position 0), with the
-// most exclusive access the platform offers while it reads. Anything that
-// is not a regular file (a folder, a device, a FIFO, a socket) is refused
-// before a byte is read, so nothing can block. All or nothing: the caller
-// gets every byte or an exception.
-MemoryStream ReadWholeFile(const std::filesystem::path& path);
-
-// Creates path, or replaces it, with exactly these bytes: they go to a
-// temporary file in the same folder, which is flushed to disk and then
-// renamed over the target. An existing target keeps its permissions (and,
-// where allowed, its owner and group); a symbolic link to a regular file is
-// followed and its target replaced. An existing target that is not a
-// regular file is refused and left alone. On any failure the target is
-// as it was and no temporary file is left.
-void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size);
-
-// How an existing path is to be treated before anything is written there.
-enum class PathKind { Missing, RegularFile, Directory, Other };
-PathKind KindOf(const std::filesystem::path& path);
-
 // Identity of an existing file (device and inode, or volume and file
 // index), so two names of one file can be told from two files. Follows
 // symbolic links. Empty when the path names nothing.
@@ -53,6 +33,71 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
     auto operator<=>(const FileIdentity&) const = default;
 };
+
+// What a file was when this process read or wrote it: enough to tell later
+// whether another program has written it since. Two stamps are equal only
+// for the same file with the same size, modification time and bytes.
+struct FileStamp {
+    FileIdentity identity;
+    uint64_t size = 0;
+    int64_t modified = 0; // the system's modification time, in its own units
+    uint64_t digest = 0;  // DigestOf the bytes
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A 64-bit digest of bytes, for FileStamp: the same bytes give the same
+// digest on every platform.
+uint64_t DigestOf(const uint8_t* data, size_t size);
+
+// Reads the whole regular file into a fresh stream (position 0), with the
+// most exclusive access the platform offers while it reads. Anything that
+// is not a regular file (a folder, a device, a FIFO, a socket) is refused
+// before a byte is read, so nothing can block. All or nothing: the caller
+// gets every byte or an exception. stamp, when given, receives the stamp of
+// what was read.
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp = nullptr);
+
+// The stamp of the regular file at path as it is now (the file is read to
+// take the digest). Empty when path names no regular file or it cannot be
+// read.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+
+// A file read whole and held until the object goes: meanwhile other runs of
+// this program that read it (and on Windows every other program) are
+// refused, while this process may still replace it with ReplaceFile. For a
+// read-modify-replace that must not lose another writer's update.
+class HeldFile {
+public:
+    explicit HeldFile(const std::filesystem::path& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    MemoryStream Data;
+    FileStamp Stamp;
+
+private:
+    intptr_t handle_ = -1; // the platform's descriptor or handle
+};
+
+// Creates path, or replaces it, with exactly these bytes: they go to a
+// temporary file in the same folder, which is flushed to disk and then
+// renamed over the target. An existing target keeps its permissions (and,
+// where allowed, its owner and group); a symbolic link to a regular file is
+// followed and its target replaced. An existing target that is not a
+// regular file is refused and left alone. On any failure the target is
+// as it was and no temporary file is left.
+//
+// unchangedSince: when given, the target must still be the file that stamp
+// describes just before it is replaced; otherwise FileChangedError and
+// nothing is written. Returns the stamp of the file as written.
+FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size,
+                      const FileStamp* unchangedSince = nullptr);
+
+// How an existing path is to be treated before anything is written there.
+enum class PathKind { Missing, RegularFile, Directory, Other };
+PathKind KindOf(const std::filesystem::path& path);
+
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 // A path from UTF-8 text and back, the same on every platform.

@@ -113,7 +113,15 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-MemoryStream ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+int64_t ModifiedOf(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotOpen(name, "no file name given");
@@ -157,10 +165,27 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
             CannotOpen(name, kNotARegularFile);
     }
     stream.SetPosition(0);
+    if (stamp)
+        *stamp = FileStamp{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+                           static_cast<uint64_t>(size), ModifiedOf(st), DigestOf(stream.Data(), size)};
     return stream;
 }
 
-void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    try {
+        FileStamp stamp;
+        ReadWholeFile(path, &stamp);
+        return stamp;
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+}
+
+HeldFile::HeldFile(const std::filesystem::path& path) : Data(ReadWholeFile(path, &Stamp)) {}
+HeldFile::~HeldFile() = default;
+
+FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size,
+                      const FileStamp* unchangedSince) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotCreate(name, "no file name given");
@@ -214,6 +239,8 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
         CannotCreate(name, kNotARegularFile);
+    if (unchangedSince && StampOf(target) != *unchangedSince)
+        throw FileChangedError(name);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         CannotCreate(name, CreateReason(errno));
     guard.keep = true;
@@ -221,6 +248,10 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
+    struct stat written {};
+    ::stat(target.c_str(), &written);
+    return FileStamp{{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)},
+                     static_cast<uint64_t>(size), ModifiedOf(written), DigestOf(data, size)};
 }
 
 } // namespace qmv

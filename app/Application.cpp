@@ -61,13 +61,13 @@ QString MessageOf(const std::exception_ptr& failure) {
     }
 }
 
-bool AskQuestion(const QString& question) {
+bool AskQuestion(const QString& question, const char* name) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = MainForm;
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName("DamagedQuestion");
+    box.setObjectName(QString::fromLatin1(name));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);

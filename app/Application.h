@@ -31,8 +31,8 @@ void ShowErrorReport(const QString& message);
 QString MessageOf(const std::exception_ptr& failure);
 
 // A question in the style of the error report, Yes and No, No the default;
-// true for Yes.
-bool AskQuestion(const QString& question);
+// true for Yes. name: the box's object name, which tells the questions apart.
+bool AskQuestion(const QString& question, const char* name = "DamagedQuestion");
 
 // The whole program: start-up, the message loop until the main window
 // closes. Reads no argument of its own; returns the exit code, 0.

@@ -5,15 +5,21 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
 
 namespace qmv {
 
 namespace {
 
 const char* const kTypesProperty = "qmvFileTypes";
+// The file name the dialog was shown with, which gets no extension added.
+const char* const kFilledNameProperty = "qmvFilledName";
 
 QList<FileType> TypesOf(const QFileDialog* dialog) {
     QList<FileType> types;
@@ -46,6 +52,25 @@ QFileSystemModel* FileModel(QFileDialog* dialog) {
     return proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
 }
 
+QLineEdit* NameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
+
+// The selected type's extension, unless the name field still holds the
+// name the program filled in: that one names the file as it is.
+void UpdateSuffix(QFileDialog* dialog) {
+    if (dialog->acceptMode() != QFileDialog::AcceptSave)
+        return;
+    const QString filled = dialog->property(kFilledNameProperty).toString();
+    const QLineEdit* field = NameField(dialog);
+    if (!filled.isEmpty() && field && field->text() == filled) {
+        dialog->setDefaultSuffix({});
+        return;
+    }
+    const QString selected = dialog->selectedNameFilter();
+    for (const FileType& type : TypesOf(dialog))
+        if (type.Text == selected)
+            dialog->setDefaultSuffix(SuffixOf(type.Patterns));
+}
+
 void ApplyFileType(QFileDialog* dialog, const QString& text) {
     for (const FileType& type : TypesOf(dialog)) {
         if (type.Text != text)
@@ -54,8 +79,7 @@ void ApplyFileType(QFileDialog* dialog, const QString& text) {
             model->setNameFilterDisables(false);
             model->setNameFilters(ModelPatterns(type.Patterns));
         }
-        if (dialog->acceptMode() == QFileDialog::AcceptSave)
-            dialog->setDefaultSuffix(SuffixOf(type.Patterns));
+        UpdateSuffix(dialog);
         return;
     }
 }
@@ -114,6 +138,26 @@ private:
 
 } // namespace
 
+TSaveDialog::TSaveDialog(QWidget* parent) : QFileDialog(parent) { setAcceptMode(AcceptSave); }
+
+void TSaveDialog::accept() {
+    // The name as it will be saved, and as typed before the extension was
+    // added: either may be a device the player meant.
+    const QString chosen = selectedFiles().value(0);
+    QStringList names{chosen};
+    const QString suffix = defaultSuffix().isEmpty() ? QString() : "." + defaultSuffix();
+    if (!suffix.isEmpty() && chosen.endsWith(suffix))
+        names.prepend(chosen.chopped(suffix.size()));
+    for (const QString& name : names) {
+        if (!name.isEmpty() && KindOf(PathFromUtf8(name.toStdString())) == PathKind::Other) {
+            Refused = name;
+            done(Rejected);
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
+
 QList<FileType> ParseFilter(const QString& filter) {
     const QStringList parts = filter.split('|');
     QList<FileType> types;
@@ -139,6 +183,8 @@ void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex
     }
     dialog->setProperty(kTypesProperty, stored);
     dialog->setNameFilters(texts);
+    if (QLineEdit* field = NameField(dialog))
+        QObject::connect(field, &QLineEdit::textChanged, dialog, [dialog] { UpdateSuffix(dialog); });
     // The dialog has set its own patterns by the time it reports the type.
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
                      [dialog](const QString& text) { ApplyFileType(dialog, text); });
@@ -150,8 +196,10 @@ void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex
 }
 
 QString RunFileDialog(QFileDialog* dialog, const QString& startPath) {
+    dialog->setProperty(kFilledNameProperty, QFileInfo(startPath).fileName());
     if (!startPath.isEmpty())
         dialog->selectFile(startPath);
+    UpdateSuffix(dialog);
     int result;
     {
         TypedName typed(dialog);
@@ -162,6 +210,11 @@ QString RunFileDialog(QFileDialog* dialog, const QString& startPath) {
     // The dialog was modal, so any popup still open is one of its own.
     for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->hide();
+    if (auto* save = dynamic_cast<TSaveDialog*>(dialog); save && !save->Refused.isEmpty()) {
+        const std::string refused = save->Refused.toStdString();
+        save->Refused.clear();
+        ThrowCannotCreate(refused, kNotARegularFile);
+    }
     if (result != QDialog::Accepted)
         return {};
     const QStringList files = dialog->selectedFiles();

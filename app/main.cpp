@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
@@ -150,7 +151,7 @@ void TMainForm::createFileDialogs() {
     OpenDialog->setObjectName("OpenDialog");
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     SetUpFileDialog(OpenDialog, "All Files (*.*)|*.*|QMV saved game (*.SV4)|*.SV4", 2);
-    SaveDialog = new QFileDialog(this);
+    SaveDialog = new TSaveDialog(this);
     SaveDialog->setObjectName("SaveDialog");
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SetUpFileDialog(SaveDialog, "All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4", 2);
@@ -223,11 +224,24 @@ void TMainForm::ShowDocumentState() {
     // the shared action carries them to both.
     SaveItem->setEnabled(Doc.SaveItemEnabled && Doc.SaveBtnEnabled);
     EditSceneryItem->setEnabled(Doc.EditSceneryItemEnabled && Doc.EditBtnEnabled);
-    const QString summary = QString::fromStdString(Doc.Summary);
-    if (SummaryLabel->text() != summary) {
+    // Laid out as the label lays out selectable text: a long file name is
+    // cut until the whole summary fits, so its last line always shows.
+    const QRect area = SummaryLabel->contentsRect();
+    QTextDocument probe;
+    probe.setDocumentMargin(0);
+    probe.setDefaultFont(SummaryLabel->font());
+    QTextOption wrap(SummaryLabel->alignment());
+    wrap.setWrapMode(QTextOption::WordWrap);
+    probe.setDefaultTextOption(wrap);
+    const QString summary = QString::fromStdString(Doc.FittedSummary([&](const std::string& text) {
+        probe.setPlainText(QString::fromStdString(text));
+        probe.setTextWidth(area.width());
+        return probe.idealWidth() <= area.width() && probe.size().height() <= area.height();
+    }));
+    if (SummaryLabel->text() != summary)
         SummaryLabel->setText(summary);
-        SummaryLabel->setAccessibleDescription(summary);
-    }
+    // Screen readers get the whole name.
+    SummaryLabel->setAccessibleDescription(QString::fromStdString(Doc.Summary));
 }
 
 void TMainForm::RunCommand(const std::function<void()>& command) {
@@ -287,7 +301,7 @@ void TMainForm::OpenDroppedFile(const QString& path) {
 void TMainForm::SaveItemClick() {
     if (Doc.Busy())
         return;
-    RunCommand([this] { Doc.Save(ToPath(RunFileDialog(SaveDialog, FromPath(Doc.CurrentFileName)))); });
+    RunCommand([this] { Doc.Save(ToPath(RunFileDialog(SaveDialog, FromPath(Doc.CurrentFileName))), *this); });
 }
 
 void TMainForm::About1Click() {
@@ -347,6 +361,10 @@ void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetPanelText
 
 bool TMainForm::ConfirmConvertDamaged(const std::string& question) {
     return AskQuestion(QString::fromStdString(question));
+}
+
+bool TMainForm::ConfirmReplaceChanged(const std::string& question) {
+    return AskQuestion(QString::fromStdString(question), "ChangedQuestion");
 }
 
 void TMainForm::setVisible(bool visible) {

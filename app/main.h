@@ -77,6 +77,7 @@ public:
     void ProcessPendingEvents() override;
     void SetStatusText(const std::string& text) override;
     bool ConfirmConvertDamaged(const std::string& question) override;
+    bool ConfirmReplaceChanged(const std::string& question) override;
 
 protected:
     void setVisible(bool visible) override;

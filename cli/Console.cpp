@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -57,7 +58,27 @@ void Put(const std::string& text, FILE* stream) {
 void PrintOut(const std::string& text) { Put(text, stdout); }
 void PrintErr(const std::string& text) { Put(text, stderr); }
 
-Console::Console(size_t files) : total_(files), show_(files > 1 && isatty(STDERR_FILENO)) {}
+namespace {
+
+// The progress line needs a terminal line of its own: standard error on a
+// terminal, and standard output not into a pipe or a socket, whose reader
+// would most likely print the lines onto the same terminal.
+bool ProgressHasItsLine() {
+    if (!isatty(STDERR_FILENO))
+        return false;
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0)
+        return true;
+#ifdef S_ISSOCK
+    if (S_ISSOCK(st.st_mode))
+        return false;
+#endif
+    return !S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+Console::Console(size_t files) : total_(files), show_(files > 1 && ProgressHasItsLine()) {}
 
 Console::~Console() { Wipe(); }
 

@@ -12,6 +12,8 @@
 #include "cli/Texts.h"
 #include "document/Edit.h"
 #include "document/Inspect.h"
+#include "platform/Interrupts.h"
+#include "platform/NameOnDisk.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv::cli {
@@ -70,8 +72,24 @@ int Convert(const Arguments& args) {
                 target = out;
             if (!dryRun && !inPlace)
                 outputs.Check(target);
+            if (!dryRun)
+                SetInterruptMessage("sv4tool convert: interrupted while converting " + file + "; " + target +
+                                    (inPlace ? " is either as it was or wholly converted\n"
+                                             : " is either as it was or wholly written\n"));
 
-            MemoryStream work = ReadInput(file);
+            // In place, the input stays locked until its result has
+            // replaced it: a second run on it meanwhile is refused rather
+            // than one of the two results lost.
+            std::optional<HeldFile> held;
+            MemoryStream work;
+            if (inPlace && !dryRun) {
+                if (file.empty())
+                    throw FileError("the file name is empty");
+                held.emplace(PathFromUtf8(file));
+                work = std::move(held->Data);
+            } else {
+                work = ReadInput(file);
+            }
             EditHooks hooks;
             std::string damage;
             hooks.convertDamaged = [&](const std::string& reason) {
@@ -81,7 +99,7 @@ int Convert(const Arguments& args) {
             std::optional<SceneryReport> report;
             try {
                 // The trailer follows the input's name, as after Open in the window.
-                report = EditSavedGame(work, options, file, hooks);
+                report = EditSavedGame(work, options, NameOnDisk(file), hooks);
             } catch (const MapIncompleteError& e) {
                 // work holds the file's bytes again; say plainly what they are.
                 const FileFacts facts = Inspect(work.Data(), static_cast<size_t>(work.Size()), file);
@@ -99,10 +117,20 @@ int Convert(const Arguments& args) {
             if (dryRun) {
                 console.Out(file + " (dry run, nothing written): " + counts + "\n");
             } else {
-                if (!inPlace && HasTD4Extension(target) != HasTD4Extension(file))
+                if (!inPlace && HasTD4Extension(NameOnDisk(target)) != HasTD4Extension(NameOnDisk(file)))
                     console.Err("sv4tool convert: warning: " + target + ": the trailer follows the input's name " +
                                 file + ", not this one\n");
-                WriteOutput(target, work);
+                if (held) {
+                    try {
+                        ReplaceFile(PathFromUtf8(target), work.Data(), static_cast<size_t>(work.Size()),
+                                    &held->Stamp);
+                    } catch (const FileChangedError&) {
+                        throw FileError(file + " was changed by another program while it was being converted; "
+                                               "nothing was written");
+                    }
+                } else {
+                    WriteOutput(target, work);
+                }
                 outputs.Written(target);
                 console.Out(file + (inPlace ? " (in place)" : " -> " + target) + ": " + counts + "\n");
             }
@@ -112,6 +140,7 @@ int Convert(const Arguments& args) {
         }
         console.FileDone();
     }
+    SetInterruptMessage("");
     return failed ? kExitFileFailed : kExitOk;
 }
 

@@ -1,9 +1,13 @@
 // sv4tool encode: decoded data coded into the saved-game form.
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/Command.h"
 #include "cli/Console.h"
 #include "cli/Output.h"
 #include "cli/Texts.h"
+#include "platform/NameOnDisk.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv::cli {
@@ -14,11 +18,21 @@ int Encode(const Arguments& args) {
     const std::string& file = args.OneFile();
     const std::string out = args.RequiredOutput();
     const std::string as = args.Value("as");
-    const std::string name = as.empty() ? out : as;
+    // The name OUT will have on disk: Windows drops trailing dots and spaces.
+    const std::string name = as.empty() ? NameOnDisk(out) : as;
     const OutputPolicy outputs({file}, args.IsSet("force"), false);
     return RunOneFile("encode", file, [&](Console& console) {
         outputs.Check(out);
+        // Every reader refuses a saved game that decodes to more than this,
+        // and it would decode to exactly the data: refused before the
+        // memory is taken, and again should the file have grown meanwhile.
+        std::error_code ec;
+        const uint64_t bytes = std::filesystem::file_size(PathFromUtf8(file), ec);
+        if (!ec && bytes > kMaxDecodedSize)
+            throw DecodedSizeError(bytes);
         MemoryStream stream = ReadInput(file);
+        if (static_cast<uint64_t>(stream.Size()) > kMaxDecodedSize)
+            throw DecodedSizeError(static_cast<uint64_t>(stream.Size()));
         EncodeSavedGame(stream, name);
         WriteOutput(out, stream);
         const std::string kind = HasTD4Extension(name) ? "a TD4" : "an SV4";

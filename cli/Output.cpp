@@ -29,11 +29,17 @@ void OutputPolicy::Check(const std::string& target) const {
     case PathKind::Directory:
         throw FileError("Cannot create file " + target + ": not a regular file");
     case PathKind::Other:
+#ifdef _WIN32
+        // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
+        // no identity here, but is no less a device.
+        throw FileError("Cannot create file " + target + ": not a regular file");
+#else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
             throw FileError("Cannot create file " + target + ": not a regular file");
         break;
+#endif
     }
     if (!force_)
         throw FileError(target + " exists; add --force to replace it");

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "cli/Console.h"
+#ifdef _WIN32
+#include "cli/Wildcards.h"
+#endif
 #include "qmv/Version.h"
 
 namespace qmv::cli {
@@ -99,6 +102,9 @@ std::string ToolHelp() {
     t += "\nOptions:\n"
          "  -h, --help     Shows this help; 'sv4tool COMMAND --help' shows a command's.\n"
          "  -v, --version  Shows the version.\n"
+         "\nOptions begin with '-' on every system: any other argument is a file, even\n"
+         "one that begins with '/'. On Windows, '*' and '?' in a file argument match\n"
+         "files as they do in the system's own commands.\n"
          "\nExit codes: 0 success; 1 a file failed (the other files were still processed);\n"
          "2 usage error.\n";
     return t;
@@ -119,6 +125,8 @@ Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
     CLI::App app;
     app.set_help_flag();
     app.allow_extras();
+    // Options begin with "-" on every system: "/Parks/park.SV4" is a file.
+    app.allow_windows_style_options(false);
     std::vector<const OptionSpec*> options = {&kHelpOption};
     for (const auto& o : c.options)
         options.push_back(&o);
@@ -177,6 +185,10 @@ Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
     Arguments args;
     for (size_t i = 0; i < options.size(); ++i)
         args.Set(options[i]->names.back(), values[i], parsed[i]->count());
+#ifdef _WIN32
+    // Windows leaves wildcards to each program.
+    files = ExpandWildcards(files);
+#endif
     args.SetFiles(std::move(files));
     return args;
 }

@@ -11,6 +11,7 @@
 
 #include "cli/Console.h"
 #include "cli/Sv4Tool.h"
+#include "platform/Interrupts.h"
 
 namespace {
 
@@ -41,5 +42,6 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qmv::EndCleanlyOnInterrupt();
     return qmv::cli::FinishStandardOutput(qmv::cli::RunSv4Tool(Arguments(argc, argv)));
 }

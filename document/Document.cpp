@@ -1,8 +1,11 @@
 #include "document/Document.h"
 
 #include <exception>
+#include <new>
+#include <utility>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Files.h"
 #include "savegame/SaveGame.h"
@@ -24,6 +27,25 @@ size_t Utf8Prefix(const std::string& text, size_t points) {
     return i;
 }
 
+// Byte offsets of the code points of UTF-8 text, with its size at the end.
+std::vector<size_t> Utf8Starts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// Whether two paths name one file: the same text, or the same file now, or
+// a name of the file that was read (another link to it).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b, const FileIdentity& read) {
+    if (a == b || a.lexically_normal() == b.lexically_normal())
+        return true;
+    const std::optional<FileIdentity> idA = IdentityOf(a);
+    return idA && (*idA == read || idA == IdentityOf(b));
+}
+
 std::string Plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -42,8 +64,36 @@ void Document::Initialise(const std::string& caption) {
     CurrentFileName.clear();
     BaseCaption = caption;
     Title = caption;
-    Summary.clear();
+    SetSummary({});
     SetAvailable(false);
+    unsaved_ = false;
+    stamp_.reset();
+}
+
+void Document::SetSummary(std::string text, size_t nameAt, size_t nameSize) {
+    Summary = std::move(text);
+    summaryNameAt_ = nameAt;
+    summaryNameSize_ = nameSize;
+}
+
+std::string Document::FittedSummary(const std::function<bool(const std::string&)>& fits) const {
+    if (summaryNameSize_ == 0 || fits(Summary))
+        return Summary;
+    const std::string name = Summary.substr(summaryNameAt_, summaryNameSize_);
+    auto with = [&](size_t keep) {
+        return Summary.substr(0, summaryNameAt_) + ElideMiddle(name, keep) +
+               Summary.substr(summaryNameAt_ + summaryNameSize_);
+    };
+    // The longest cut name that fits; the shortest when none does.
+    size_t low = 0, high = Utf8Starts(name).size() - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (fits(with(mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return with(low);
 }
 
 void Document::SetAvailable(bool available) {
@@ -55,7 +105,7 @@ void Document::SetAvailable(bool available) {
 
 std::string Document::TitleFor(const std::string& baseCaption, const std::filesystem::path& path) {
     const std::string text = Utf8FromPath(path);
-    std::string name(ExtractFileName(text));
+    std::string name(DisplayFileName(text));
     // At most 255 characters of the name, counted in code points.
     name.resize(Utf8Prefix(name, 255));
     const auto dot = name.rfind('.');
@@ -66,30 +116,84 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     if (chosenPath.empty() || busy_)
         return;
     // Read first: only a file that was read whole becomes the document.
-    MemoryStream loaded = ReadWholeFile(chosenPath);
-    const std::string name(ExtractFileName(Utf8FromPath(chosenPath)));
+    FileStamp stamp;
+    MemoryStream loaded = ReadWholeFile(chosenPath, &stamp);
+    const std::string path = Utf8FromPath(chosenPath);
+    const std::string name(DisplayFileName(path));
     std::string summary;
     try {
-        const FileFacts facts = Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), name);
+        // The trailer rule reads the name as it always has.
+        const FileFacts facts =
+            Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
         summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), &facts, {});
+    } catch (const std::bad_alloc&) {
+        // Not a verdict on the file: the Open fails and the document stays.
+        throw OutOfMemoryError();
+    } catch (const OutOfMemoryError&) {
+        throw;
     } catch (const std::exception& e) {
         // What cannot be decoded still opens, as any file does.
         summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), nullptr, e.what());
     }
-    CurrentFileName = chosenPath;
-    Title = TitleFor(BaseCaption, CurrentFileName);
+    // Everything that takes memory comes before the first change.
+    std::filesystem::path newName = chosenPath;
+    std::string title = TitleFor(BaseCaption, chosenPath);
+    CurrentFileName.swap(newName);
+    Title.swap(title);
     SetAvailable(true);
     WorkStream.Swap(loaded);
-    Summary = summary;
+    SetSummary(std::move(summary), 0, name.size());
+    unsaved_ = false;
+    stamp_ = stamp;
+    stampFromSave_ = false;
 }
 
 void Document::Save(const std::filesystem::path& chosenPath) {
+    struct NoOneToAsk : CommandHost {
+        int ShowEditSceneryDialog() override { return 2; }
+        SceneryOptions SceneryCheckBoxes() override { return {}; }
+        void ProcessPendingEvents() override {}
+        void SetStatusText(const std::string&) override {}
+        bool ConfirmConvertDamaged(const std::string&) override { return false; }
+    } host;
+    Save(chosenPath, host);
+}
+
+void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) {
     if (chosenPath.empty() || busy_)
         return;
-    ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()));
-    CurrentFileName = chosenPath;
-    Title = TitleFor(BaseCaption, CurrentFileName);
-    Summary = SaveSummary(Utf8FromPath(chosenPath));
+    RefuseUnsavableTarget(chosenPath);
+    // Over the document's own file, only what this document last saw there
+    // is replaced without a question, and only what the player agreed to
+    // replace after one.
+    std::optional<FileStamp> expected;
+    if (stamp_ && SameFile(chosenPath, CurrentFileName, stamp_->identity)) {
+        const std::optional<FileStamp> now = StampOf(chosenPath);
+        if (!now && KindOf(chosenPath) == PathKind::Missing) {
+            // Gone meanwhile: nothing there to lose.
+        } else if (now == stamp_) {
+            expected = stamp_;
+        } else {
+            const std::string name(DisplayFileName(Utf8FromPath(chosenPath)));
+            if (!host.ConfirmReplaceChanged(ChangedQuestion(name, stampFromSave_)))
+                return;
+            expected = now;
+        }
+    }
+    std::filesystem::path newName = chosenPath;
+    std::string title = TitleFor(BaseCaption, chosenPath);
+    const std::string path = Utf8FromPath(chosenPath);
+    std::string summary = SaveSummary(path);
+    // The path stands just before the summary's full stop.
+    const size_t pathAt = summary.size() - 1 - path.size();
+    const FileStamp written = ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()),
+                                          expected ? &*expected : nullptr);
+    CurrentFileName.swap(newName);
+    Title.swap(title);
+    SetSummary(std::move(summary), pathAt, path.size());
+    unsaved_ = false;
+    stamp_ = written;
+    stampFromSave_ = true;
 }
 
 void Document::EditScenery(CommandHost& host) {
@@ -115,7 +219,7 @@ void Document::EditScenery(CommandHost& host) {
             options = host.SceneryCheckBoxes();
     };
     hooks.convertDamaged = [&](const std::string& reason) {
-        return host.ConfirmConvertDamaged(DamagedQuestion(std::string(ExtractFileName(fileName)), reason));
+        return host.ConfirmConvertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
     };
     const std::optional<SceneryReport> report = EditSavedGame(WorkStream, options, fileName, hooks);
     if (!report) {
@@ -125,7 +229,31 @@ void Document::EditScenery(CommandHost& host) {
     }
     host.SetStatusText("Done");
     LastReport = *report;
-    Summary = EditSummary(*report, options);
+    const bool earlierUnsaved = unsaved_;
+    SetSummary(EditSummary(*report, options, earlierUnsaved));
+    const SceneryReport& r = *report;
+    unsaved_ = earlierUnsaved || (options.MakeRoads && r.Roads) || (options.SphinxToHouse && r.Sphinxes) ||
+               (options.MineShaftToHouse && r.MineShafts) || (options.RepairVandalism && r.Repairs);
+}
+
+std::string ChangedQuestion(const std::string& fileName, bool saved) {
+    return fileName + " was changed by another program since it was " + (saved ? "saved" : "opened") +
+           " here.\n\nSaving replaces those changes with this park.\n\nReplace it anyway?";
+}
+
+void RefuseUnsavableTarget(const std::filesystem::path& path) {
+    if (KindOf(path) == PathKind::Other)
+        ThrowCannotCreate(Utf8FromPath(path), kNotARegularFile);
+}
+
+std::string ElideMiddle(const std::string& text, size_t keep) {
+    const std::vector<size_t> starts = Utf8Starts(text);
+    const size_t points = starts.size() - 1;
+    if (keep >= points)
+        return text;
+    const size_t front = (keep + 1) / 2;
+    const size_t back = keep - front;
+    return text.substr(0, starts[front]) + "\xE2\x80\xA6" /* … */ + text.substr(starts[points - back]);
 }
 
 std::string DamagedQuestion(const std::string& fileName, const std::string& reason) {
@@ -159,7 +287,7 @@ std::string OpenSummary(const std::string& fileName, size_t size, const FileFact
     return text + "\nCan be converted: " + JoinList(parts) + ".";
 }
 
-std::string EditSummary(const SceneryReport& r, const SceneryOptions& o) {
+std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool earlierUnsaved) {
     std::vector<std::string> parts;
     if (o.MakeRoads && r.Roads)
         parts.push_back(Plural(r.Roads, "path tile became a road", "path tiles became roads"));
@@ -169,6 +297,8 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o) {
         parts.push_back(Plural(r.MineShafts, "mine shaft became a house", "mine shafts became houses"));
     if (o.RepairVandalism && r.Repairs)
         parts.push_back(Plural(r.Repairs, "vandalized object was repaired", "vandalized objects were repaired"));
+    if (parts.empty() && earlierUnsaved)
+        return "Nothing more was changed.\nThe earlier changes are not saved yet: File > Save...";
     const std::string changed = parts.empty() ? "Nothing was changed." : "Changed: " + JoinList(parts) + ".";
     return changed + "\nNot saved yet: File > Save...";
 }

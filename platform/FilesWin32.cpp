@@ -1,18 +1,24 @@
 #include "platform/Files.h"
 #include "platform/FilesWin32.h"
+#include "platform/InterruptsWin32.h"
+#include "platform/NameOnDisk.h"
 #include "platform/Win32Text.h"
 
 #include "platform/Win32Api.h"
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace qmv {
 
 namespace {
 
 std::atomic<ReadObserver> readObserver{nullptr};
+std::atomic<WriteObserver> writeObserver{nullptr};
 
 // The system's own words for an error, without the line break and full
 // stop it ends with: the error report adds its own full stop.
@@ -51,6 +57,11 @@ public:
     }
     bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
     HANDLE get() const { return h_; }
+    HANDLE Release() {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
     // Closes now, so that a failure of close can be reported.
     bool Close() {
         const BOOL ok = ::CloseHandle(h_);
@@ -71,7 +82,7 @@ struct Probe {
     BY_HANDLE_FILE_INFORMATION info{};
     bool haveInfo = false;
     bool link = false;      // the name itself is a symbolic link or junction
-    std::wstring finalPath; // where a link leads
+    std::wstring finalPath; // the file's own full name, links resolved
 };
 
 Probe ProbePath(const std::wstring& path) {
@@ -93,7 +104,9 @@ Probe ProbePath(const std::wstring& path) {
     p.exists = true;
     p.type = ::GetFileType(h.get());
     p.haveInfo = p.type == FILE_TYPE_DISK && ::GetFileInformationByHandle(h.get(), &p.info) != 0;
-    if (p.link) {
+    // Always: a link may look like a plain file (Wine shows a symbolic link
+    // so), and the name of the file itself is what gets replaced.
+    if (p.haveInfo) {
         std::wstring buffer(MAX_PATH, L'\0');
         for (int tries = 0; tries < 2; ++tries) {
             const DWORD n = ::GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
@@ -111,13 +124,38 @@ Probe ProbePath(const std::wstring& path) {
     return p;
 }
 
+// The names Windows keeps for its devices in every folder, with or without
+// an extension ("NUL", "nul.txt", "COM1.SV4"), whether or not the device is
+// there: no file can have them.
+bool IsDeviceName(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return false;
+    const size_t slash = path.find_last_of(L"\\/:");
+    std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base == device)
+            return true;
+    const bool numbered = base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0);
+    return numbered && ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+                        base[3] == L'\u00B3');
+}
+
 bool IsRegular(const Probe& p) {
     return p.exists && p.type == FILE_TYPE_DISK && (p.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool WriteAll(HANDLE h, const uint8_t* data, size_t size, DWORD& error) {
+// In chunks small enough that an interrupt is seen at once.
+bool WriteAll(HANDLE h, const std::wstring& temp, const uint8_t* data, size_t size, TemporaryInProgress& progress,
+              DWORD& error) {
+    uint64_t done = 0;
     while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
         DWORD wrote = 0;
         if (!::WriteFile(h, data, chunk, &wrote, nullptr)) {
             error = ::GetLastError();
@@ -129,6 +167,13 @@ bool WriteAll(HANDLE h, const uint8_t* data, size_t size, DWORD& error) {
         }
         data += wrote;
         size -= wrote;
+        done += wrote;
+        if (const WriteObserver observer = writeObserver)
+            if (const DWORD injected = observer(std::filesystem::path(temp), done)) {
+                error = injected;
+                return false;
+            }
+        progress.Checkpoint();
     }
     return true;
 }
@@ -160,8 +205,9 @@ HANDLE CreateTemporary(const std::wstring& folder, std::wstring& temp, DWORD& er
         temp = Join(folder, L".qmv-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                 std::to_wstring(::GetTickCount64() & 0xFFFFFF) + L"-" + std::to_wstring(serial) +
                                 L".tmp");
-        const HANDLE h =
-            ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE: so that an interrupt can remove it even while it is open.
+        const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE)
             return h;
         error = ::GetLastError();
@@ -174,6 +220,7 @@ HANDLE CreateTemporary(const std::wstring& folder, std::wstring& temp, DWORD& er
 } // namespace
 
 void SetReadObserverForTesting(ReadObserver observer) { readObserver = observer; }
+void SetWriteObserverForTesting(WriteObserver observer) { writeObserver = observer; }
 
 std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty())
@@ -201,6 +248,8 @@ std::filesystem::path PathFromUtf8(const std::string& text) { return std::filesy
 std::string Utf8FromPath(const std::filesystem::path& path) { return Utf8FromWide(path.native()); }
 
 PathKind KindOf(const std::filesystem::path& path) {
+    if (IsDeviceName(path.native()))
+        return PathKind::Other;
     const Probe p = ProbePath(path.native());
     if (!p.exists)
         return PathKind::Missing;
@@ -217,7 +266,21 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
                         (static_cast<uint64_t>(p.info.nFileIndexHigh) << 32) | p.info.nFileIndexLow};
 }
 
-MemoryStream ReadWholeFile(const std::filesystem::path& path) {
+
+namespace {
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileIdentity{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+int64_t ModifiedFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+    return static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+}
+
+// Opens an existing regular file for reading, refusing anything else before
+// a byte is read.
+HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD share, BY_HANDLE_FILE_INFORMATION& info) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotOpen(name, "no file name given");
@@ -227,46 +290,168 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         CannotOpen(name, kNotARegularFile);
-    // Share mode 0: no other program may have the file open, nor open it
-    // while it is read.
-    Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    Handle h(::CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h.Valid())
         CannotOpen(name, Reason(::GetLastError()));
-    BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         CannotOpen(name, kNotARegularFile);
-    if (const ReadObserver observer = readObserver)
-        observer(path);
+    return h.Release();
+}
 
+// Reads all of an open file from its first byte.
+MemoryStream ReadThrough(HANDLE h, const std::string& name, const BY_HANDLE_FILE_INFORMATION& info,
+                         FileStamp* stamp) {
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > SIZE_MAX)
         throw OutOfMemoryError();
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN))
+        ThrowCannotRead(name, Reason(::GetLastError()));
     MemoryStream stream;
     stream.Resize(static_cast<size_t>(size));
     size_t done = 0;
     while (done < size) {
         const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(size - done, 1u << 30));
         DWORD got = 0;
-        if (!::ReadFile(h.get(), stream.Data() + done, chunk, &got, nullptr))
+        if (!::ReadFile(h, stream.Data() + done, chunk, &got, nullptr))
             ThrowCannotRead(name, Reason(::GetLastError()));
         if (got == 0)
             ThrowCannotRead(name, "the file became shorter while it was read");
         done += got;
     }
     stream.SetPosition(0);
+    if (stamp)
+        *stamp = FileStamp{IdentityFrom(info), size, ModifiedFrom(info), DigestOf(stream.Data(), done)};
     return stream;
 }
 
-void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+// The files HeldFile objects hold, by serial, so that ReplaceFile can
+// replace a held file through the holder's own handle: no other handle may
+// be opened on it meanwhile.
+struct Held {
+    HANDLE handle;
+    FileStamp stamp;
+};
+std::mutex heldLock;
+std::map<intptr_t, Held> held;
+intptr_t heldSerial = 0;
+
+} // namespace
+
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Share mode 0: no other program may have the file open, nor open it
+    // while it is read.
+    Handle h(OpenForReading(path, GENERIC_READ, 0, info));
+    if (const ReadObserver observer = readObserver)
+        observer(path);
+    return ReadThrough(h.get(), Utf8FromPath(path), info, stamp);
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
+    try {
+        const std::optional<FileIdentity> id = IdentityOf(path);
+        if (!id)
+            return std::nullopt;
+        {
+            std::lock_guard<std::mutex> lock(heldLock);
+            for (const auto& [serial, h] : held)
+                if (h.stamp.identity == *id)
+                    return h.stamp;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        // Only a look: whoever else has the file open is not disturbed.
+        Handle h(OpenForReading(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, info));
+        FileStamp stamp;
+        ReadThrough(h.get(), Utf8FromPath(path), info, &stamp);
+        return stamp;
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+HeldFile::HeldFile(const std::filesystem::path& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    // DELETE: the file is replaced through this handle, as no other may be
+    // opened on it while it is held.
+    Handle h(OpenForReading(path, GENERIC_READ | DELETE, 0, info));
+    if (const ReadObserver observer = readObserver)
+        observer(path);
+    Data = ReadThrough(h.get(), Utf8FromPath(path), info, &Stamp);
+    std::lock_guard<std::mutex> lock(heldLock);
+    handle_ = ++heldSerial;
+    held[handle_] = Held{h.Release(), Stamp};
+}
+
+HeldFile::~HeldFile() {
+    std::lock_guard<std::mutex> lock(heldLock);
+    const auto it = held.find(handle_);
+    if (it != held.end()) {
+        ::CloseHandle(it->second.handle);
+        held.erase(it);
+    }
+}
+
+namespace {
+
+// The system's own form of a full path, for a rename through a handle.
+std::wstring NtPathOf(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return L"\\??\\" + path.substr(4);
+    std::wstring full(32768, L'\0');
+    const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size())
+        return path;
+    full.resize(n);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+// Renames the open file to path, which must not exist.
+bool RenameThrough(HANDLE h, const std::wstring& path) {
+    const std::wstring nt = NtPathOf(path);
+    const size_t bytes = sizeof(FILE_RENAME_INFO) + nt.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nt.size() * sizeof(wchar_t));
+    std::copy(nt.begin(), nt.end(), info->FileName);
+    return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+// The temporary file of one replace: the interrupt handler knows of it from
+// before it is created until it has its final name or is gone, and it goes
+// only once its handle is closed (no other handle may delete it meanwhile).
+struct Temporary {
+    TemporaryInProgress progress;
+    std::wstring path;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool keep = false;
+    ~Temporary() {
+        if (handle != INVALID_HANDLE_VALUE)
+            progress.CloseHandle();
+        if (!keep && !path.empty())
+            ::DeleteFileW(path.c_str());
+    }
+};
+
+} // namespace
+
+FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t size,
+                      const FileStamp* unchangedSince) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotCreate(name, "no file name given");
+    if (IsDeviceName(path.native()))
+        CannotCreate(name, kNotARegularFile);
 
     const Probe old = ProbePath(path.native());
-    // A link is followed and the file it leads to replaced; the link stays.
-    const std::wstring target = old.link && !old.finalPath.empty() ? old.finalPath : path.native();
     if (old.exists && !IsRegular(old))
         CannotCreate(name, kNotARegularFile);
     if (!old.exists && old.error != ERROR_FILE_NOT_FOUND)
@@ -275,61 +460,111 @@ void ReplaceFile(const std::filesystem::path& path, const uint8_t* data, size_t 
     // writing into it would be refused.
     if (old.exists && (old.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         CannotCreate(name, Reason(ERROR_ACCESS_DENIED));
+    if (!old.exists && unchangedSince)
+        throw FileChangedError(name);
+    // The file itself is replaced, under its own name: a link to it stays a
+    // link. A new file gets the name the system will give it.
+    const std::wstring target =
+        old.exists ? (old.finalPath.empty() ? path.native() : old.finalPath) : PathFromUtf8(NameOnDisk(name)).native();
 
-    const std::wstring folder = FolderOf(target);
-    std::wstring temp;
-    DWORD error = 0;
-    Handle h(CreateTemporary(folder, temp, error));
-    if (!h.Valid())
-        CannotCreate(name, CreateReason(error));
-    struct TempGuard {
-        const std::wstring& path;
-        bool keep = false;
-        ~TempGuard() {
-            if (!keep)
-                ::DeleteFileW(path.c_str());
+    // The old file is opened now and kept from writers until it is replaced;
+    // a file this process holds is replaced through the holder's handle.
+    intptr_t heldKey = 0;
+    HANDLE oldHandle = INVALID_HANDLE_VALUE;
+    if (old.exists && old.haveInfo) {
+        std::lock_guard<std::mutex> lock(heldLock);
+        for (const auto& [key, h] : held)
+            if (h.stamp.identity == IdentityFrom(old.info)) {
+                heldKey = key;
+                oldHandle = h.handle;
+            }
+    }
+    Handle own(old.exists && heldKey == 0
+                   ? ::CreateFileW(target.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION oldInfo = old.info;
+    if (old.exists && heldKey == 0) {
+        if (!own.Valid())
+            CannotCreate(name, Reason(::GetLastError()));
+        oldHandle = own.get();
+        if (::GetFileType(oldHandle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(oldHandle, &oldInfo) ||
+            (oldInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CannotCreate(name, kNotARegularFile);
+    }
+    if (unchangedSince && old.exists) {
+        FileStamp now;
+        if (heldKey != 0) {
+            std::lock_guard<std::mutex> lock(heldLock);
+            now = held.at(heldKey).stamp;
+        } else {
+            ReadThrough(oldHandle, name, oldInfo, &now);
         }
-    } guard{temp};
-
-    if (!WriteAll(h.get(), data, size, error))
-        CannotWrite(name, error);
-    if (!::FlushFileBuffers(h.get()))
-        CannotWrite(name, ::GetLastError());
-    if (!h.Close())
-        CannotWrite(name, ::GetLastError());
-
-    if (!old.exists) {
-        if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            CannotCreate(name, CreateReason(::GetLastError()));
-        guard.keep = true;
-        return;
+        if (now != *unchangedSince)
+            throw FileChangedError(name);
     }
 
-    // A target that turned into something else meanwhile is left alone.
-    const Probe now = ProbePath(target);
-    if (now.exists && !IsRegular(now))
-        CannotCreate(name, kNotARegularFile);
-    // ReplaceFileW carries the old attributes over on Windows, Wine does
-    // not: give them to the new file first.
+    Temporary temp;
+    {
+        std::wstring created;
+        DWORD error = 0;
+        const HANDLE h = CreateTemporary(FolderOf(target), created, error);
+        if (h == INVALID_HANDLE_VALUE)
+            CannotCreate(name, CreateReason(error));
+        temp.handle = h;
+        temp.path = created;
+        temp.progress.Created(h, created);
+        if (!WriteAll(h, created, data, size, temp.progress, error))
+            CannotWrite(name, error);
+    }
+    if (!::FlushFileBuffers(temp.handle))
+        CannotWrite(name, ::GetLastError());
+    temp.handle = INVALID_HANDLE_VALUE;
+    if (!temp.progress.CloseHandle())
+        CannotWrite(name, ::GetLastError());
+    // ReplaceFileW would carry the old attributes over; this replace does
+    // it itself.
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (old.info.dwFileAttributes & kKept)
-        ::SetFileAttributesW(temp.c_str(), old.info.dwFileAttributes & kKept);
-    // The old file goes to a backup name first, so that a replace that
-    // fails half way can put it back; on success the backup goes.
-    const std::wstring backup = temp.substr(0, temp.size() - 4) + L".old";
-    if (!::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr)) {
-        const DWORD failure = ::GetLastError();
-        // The old file was moved away and the new one not moved in: put
-        // the old one back.
-        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            ::GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES)
-            ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-        CannotCreate(name, Reason(failure));
+    if (old.exists && (oldInfo.dwFileAttributes & kKept))
+        ::SetFileAttributesW(temp.path.c_str(), oldInfo.dwFileAttributes & kKept);
+
+    // The renames are one step that no interrupt comes between.
+    std::unique_lock<std::mutex> turn = temp.progress.Turn();
+    if (!old.exists) {
+        if (!::MoveFileExW(temp.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            CannotCreate(name, CreateReason(::GetLastError()));
+        temp.keep = true;
+    } else {
+        // The old file steps aside under a name of our own, through its own
+        // handle (it cannot be replaced while open); the new one takes its
+        // name; then the old one goes, and nothing but it.
+        const std::wstring backup = temp.path.substr(0, temp.path.size() - 4) + L".old";
+        if (!RenameThrough(oldHandle, backup))
+            CannotCreate(name, Reason(::GetLastError()));
+        if (!::MoveFileExW(temp.path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD failure = ::GetLastError();
+            RenameThrough(oldHandle, target);
+            CannotCreate(name, CreateReason(failure));
+        }
+        temp.keep = true;
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        const bool disposed = ::SetFileInformationByHandle(oldHandle, FileDispositionInfo, &dispose, sizeof dispose);
+        if (heldKey != 0) {
+            std::lock_guard<std::mutex> lock(heldLock);
+            ::CloseHandle(oldHandle);
+            held.erase(heldKey);
+        } else {
+            own.Close();
+        }
+        if (!disposed && IdentityOf(std::filesystem::path(backup)) == IdentityFrom(oldInfo))
+            ::DeleteFileW(backup.c_str());
     }
-    guard.keep = true;
-    ::DeleteFileW(backup.c_str());
+    temp.progress.Renamed(turn);
+
+    const Probe written = ProbePath(target);
+    return FileStamp{IdentityFrom(written.info), static_cast<uint64_t>(size), ModifiedFrom(written.info),
+                     DigestOf(data, size)};
 }
 
 } // namespace qmv

@@ -91,34 +91,41 @@ bool TFileDialog::Execute(HWND owner) {
         ofn.lpstrFile = buffer.data();
         ofn.nMaxFile = static_cast<DWORD>(buffer.size());
         // The program keeps its own current folder whatever the dialog
-        // browses.
-        ofn.Flags = Options | OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+        // browses. A save dialog asks about replacing a file itself, once
+        // it knows the name it returns and that it may be saved at all.
+        const DWORD options = ForSaving ? Options & ~static_cast<DWORD>(OFN_OVERWRITEPROMPT) : Options;
+        ofn.Flags = options | OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
         const BOOL chosen = ForSaving ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
         if (!chosen)
             return false;
         std::wstring path(buffer.data());
         FilterIndex = ofn.nFilterIndex;
         if (ForSaving) {
-            // A name typed without an extension gets the selected type's
-            // own, with the overwrite question the dialog asks for the names
-            // it returns.
-            const std::wstring named = WithTypeExtension(Filter, FilterIndex, path);
-            if (named != path) {
-                path = named;
-                if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                    const std::wstring question =
-                        Widen(std::string(ExtractFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
-                    if (MessageBoxW(owner, question.c_str(), L"Confirm Save As",
-                                    MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
-                        FileName = path;
-                        continue;
-                    }
+            // A name typed without an extension gets the selected type's own.
+            const std::wstring named = SavedName(Filter, FilterIndex, FileName, path);
+            RefuseUnsavableTarget(ToPath(path));
+            RefuseUnsavableTarget(ToPath(named));
+            path = named;
+            if ((Options & OFN_OVERWRITEPROMPT) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                const std::wstring question =
+                    Widen(std::string(DisplayFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
+                if (MessageBoxW(owner, question.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+                    IDYES) {
+                    FileName = path;
+                    continue;
                 }
             }
         }
         FileName = path;
         return true;
     }
+}
+
+std::wstring SavedName(const std::wstring& filter, DWORD filterIndex, const std::wstring& filled,
+                       const std::wstring& path) {
+    if (!filled.empty() && DisplayFileName(Narrow(path)) == DisplayFileName(Narrow(filled)))
+        return path;
+    return WithTypeExtension(filter, filterIndex, path);
 }
 
 std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path) {
@@ -305,6 +312,8 @@ void TMainForm::Layout() {
     const int top = S(kSpeedPanelHeight) + S(6);
     SetWindowPos(SummaryText, nullptr, S(8), top, std::max(0, width - S(16)), std::max(0, barTop - S(4) - top),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // Another size or font may cut the name elsewhere.
+    ShowSummary();
 }
 
 void TMainForm::Show() {
@@ -338,7 +347,27 @@ void TMainForm::ShowDocumentState() {
     EnableWindow(SaveBtn, Doc.SaveBtnEnabled);
     EnableMenuItem(EditSceneryItem.Menu, EditSceneryItem.Id, ItemState(Doc.EditSceneryItemEnabled));
     EnableWindow(EditBtn, Doc.EditBtnEnabled);
-    const std::wstring summary = WindowsLines(Doc.Summary);
+    ShowSummary();
+}
+
+void TMainForm::ShowSummary() {
+    if (!SummaryText)
+        return;
+    // Measured as the text box wraps: like an edit control, long words
+    // broken where they must be.
+    RECT area{};
+    GetClientRect(SummaryText, &area);
+    HDC dc = GetDC(SummaryText);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(SummaryText, WM_GETFONT, 0, 0)));
+    const std::wstring summary = WindowsLines(Doc.FittedSummary([&](const std::string& text) {
+        const std::wstring lines = WindowsLines(text);
+        RECT need{0, 0, area.right, 0};
+        DrawTextW(dc, lines.c_str(), static_cast<int>(lines.size()), &need,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_LEFT);
+        return need.right <= area.right && need.bottom <= area.bottom;
+    }));
+    SelectObject(dc, old);
+    ReleaseDC(SummaryText, dc);
     std::vector<wchar_t> shown(static_cast<size_t>(GetWindowTextLengthW(SummaryText)) + 1, L'\0');
     GetWindowTextW(SummaryText, shown.data(), static_cast<int>(shown.size()));
     if (summary != shown.data())
@@ -398,7 +427,7 @@ void TMainForm::SaveItemClick() {
         SaveDialog.FileName = FromPath(Doc.CurrentFileName);
         if (!SaveDialog.Execute(Handle))
             return;
-        Doc.Save(ToPath(SaveDialog.FileName));
+        Doc.Save(ToPath(SaveDialog.FileName), *this);
     });
 }
 
@@ -474,6 +503,8 @@ void TMainForm::SetStatusText(const std::string& text) {
 }
 
 bool TMainForm::ConfirmConvertDamaged(const std::string& question) { return AskQuestion(question); }
+
+bool TMainForm::ConfirmReplaceChanged(const std::string& question) { return AskQuestion(question); }
 
 void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
     int picture = -1;

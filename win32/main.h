@@ -29,6 +29,8 @@ struct TFileDialog {
     bool ForSaving = false;
 
     // True when the player chose a file; FileName then holds its full path.
+    // A save dialog refuses a device (a name no Save replaces) at once, by
+    // throwing, and asks the overwrite question itself, afterwards.
     bool Execute(HWND owner);
 };
 
@@ -95,6 +97,7 @@ public:
     void ProcessPendingEvents() override;
     void SetStatusText(const std::string& text) override;
     bool ConfirmConvertDamaged(const std::string& question) override;
+    bool ConfirmReplaceChanged(const std::string& question) override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -110,6 +113,8 @@ private:
     // failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
+    // The summary, its file name cut as far as the text box needs.
+    void ShowSummary();
     int S(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
     UINT dpi_ = 96;
@@ -130,6 +135,12 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
 // of filter selected: a name without an extension gets the type's own
 // (".SV4" for "*.SV4"); types of several or wildcard extensions add none.
 std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path);
+
+// The name a save dialog shown with filled in returns for path: as
+// WithTypeExtension, but a path whose file name is still the one filled in
+// is kept as it is, since it names the file as it is.
+std::wstring SavedName(const std::wstring& filter, DWORD filterIndex, const std::wstring& filled,
+                       const std::wstring& path);
 
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;

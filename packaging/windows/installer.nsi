@@ -1,15 +1,17 @@
 ; The Windows installer: per user, no administrator rights, no file
 ; association (the window program reads no command line).
-; makensis -DVERSION=x -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe>
+; makensis -DVERSION=x -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe> -DICON=<program.ico>
 
 Unicode true
 ; The default 32-bit stub does nothing under a 64-bit-only Wine.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+!include "FileFunc.nsh"
 
 !define APPNAME "QMV Save Game Modifier"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier"
 !define WINDOWEXE "qmv-save-game-modifier.exe"
+!define PUBLISHER "The QMV Save Game Modifier authors"
 
 Name "${APPNAME} ${VERSION}"
 Caption "${APPNAME} ${VERSION} Setup"
@@ -17,6 +19,8 @@ OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\${APPNAME}"
 InstallDirRegKey HKCU "${UNINSTKEY}" "InstallLocation"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -25,6 +29,7 @@ VIAddVersionKey "ProductName" "${APPNAME}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "${APPNAME} Setup"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "LegalCopyright" ""
 
 Page directory
@@ -47,6 +52,11 @@ Section "Install"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME}"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTKEY}" "Publisher" "${PUBLISHER}"
+  ; In KB, as Settings > Apps shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTKEY}" "EstimatedSize" $0
   WriteRegStr HKCU "${UNINSTKEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTKEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKCU "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'

@@ -33,6 +33,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "tests/support/Files.h"
+#include "tests/support/Hex.h"
 
 #include <sys/stat.h>
 
@@ -607,11 +608,13 @@ private slots:
         QCOMPARE(MainForm->windowTitle(), kCaption + " - Kept");
         QCOMPARE(Content(MainForm->Doc.WorkStream), SmallPark().Encoded());
 
-        // Save onto it, after yes to the overwrite question: refused, and it
-        // is still a FIFO.
+        // Save onto it: refused at once, before any overwrite question, and
+        // it is still a FIFO.
         QString refusal;
+        int questions = 0;
         std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
             if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                ++questions;
                 test::WhenShown<QMessageBox>(answer);
                 yes->click();
                 return;
@@ -627,6 +630,7 @@ private slots:
         MainForm->SaveItemClick();
         QVERIFY(*answered);
         QTRY_COMPARE(refusal, "Cannot create file " + fifo + ": not a regular file.");
+        QCOMPARE(questions, 0);
         struct stat st {};
         QCOMPARE(stat(fifo.toLocal8Bit().constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
@@ -834,6 +838,202 @@ private slots:
         QVERIFY(*answered && accepted);
         QCOMPARE(test::ListDir(folder.Path()), std::vector<std::string>{written.toStdString()});
         QCOMPARE(CurrentName(), Q(folder / written.toStdString()));
+    }
+
+    // Save over the file the window opened after another program wrote it:
+    // the player is asked first; No keeps their file and the document.
+    void savingOverAFileChangedOnDiskAsks_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("unchanged") << false << false;
+        QTest::newRow("changed, No") << true << false;
+        QTest::newRow("changed, Yes") << true << true;
+    }
+
+    void savingOverAFileChangedOnDiskAsks() {
+        QFETCH(bool, changed);
+        QFETCH(bool, yes);
+        TempDir folder;
+        const QString park = Q(folder / "p.SV4");
+        WriteGame(park, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(park);
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->MakeRoadsCheckBox->setChecked(true);
+            d->OKBtn->click();
+        });
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok);
+        const std::vector<uint8_t> edited = Content(MainForm->Doc.WorkStream);
+        const QString summary = Summary();
+        // The game saves the park again meanwhile.
+        const std::vector<uint8_t> theirs = SmallPark().Encoded("other.SV4");
+        if (changed)
+            WriteGame(park, theirs);
+
+        QStringList asked;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+        std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+            asked.append(box->objectName());
+            if (box->objectName() != "ChangedQuestion") {
+                // The dialog's own question about replacing a file.
+                test::WhenShown<QMessageBox>(answer, 500);
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            byDefault = box->standardButton(box->defaultButton());
+            if (yes)
+                box->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(box, Qt::Key_Return); // the default
+        };
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>(answer);
+            static_cast<QDialog*>(d)->accept(); // the name filled in
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QTRY_VERIFY(!asked.isEmpty());
+        QTest::qWait(changed ? 0 : 600); // room for a question that must not come
+        if (!changed) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(*test::ReadFile(park.toStdString()), edited);
+            return;
+        }
+        QTRY_COMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1), QString("ChangedQuestion"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(title, kCaption);
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(byDefault, QMessageBox::No);
+        QCOMPARE(text, Q(ChangedQuestion("p.SV4", false)));
+        QCOMPARE(*test::ReadFile(park.toStdString()), yes ? edited : theirs);
+        QCOMPARE(Content(MainForm->Doc.WorkStream), edited);
+        QCOMPARE(Summary(), yes ? "Saved to " + park + "." : summary);
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - p");
+        QCOMPARE(test::ListDir(folder.Path()), std::vector<std::string>{"p.SV4"});
+    }
+
+    // A file opened without an extension is saved back under its own name
+    // when the player keeps the name filled in; a name the player types
+    // gets the type's extension.
+    void saveKeepsTheNameItFilledIn() {
+        TempDir folder;
+        const QString park = Q(folder / "park");
+        WriteGame(park, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(park);
+        test::Load(MainForm->Doc.WorkStream, {7, 7, 7});
+        int questions = 0;
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+                ++questions;
+                box->button(QMessageBox::Yes)->click();
+            });
+            QTest::keyClick(d->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QCOMPARE(questions, 1); // "park already exists"
+        QCOMPARE(test::ListDir(folder.Path()), std::vector<std::string>{"park"});
+        QCOMPARE(*test::ReadFile(park.toStdString()), (std::vector<uint8_t>{7, 7, 7}));
+        QCOMPARE(CurrentName(), park);
+
+        // Typed, even as the same name changed and changed back: the
+        // extension is added only to what differs from the name filled in.
+        saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::EnterFileName(d, "park2");
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QCOMPARE(test::ListDir(folder.Path()), (std::vector<std::string>{"park", "park2.SV4"}));
+    }
+
+    // A device is refused at once, with no question about replacing it and
+    // nothing made beside it.
+    void saveRefusesADeviceAtOnce_data() {
+        QTest::addColumn<bool>("allFiles");
+        QTest::newRow(".SV4 type") << false;
+        QTest::newRow("all files") << true;
+    }
+
+    void saveRefusesADeviceAtOnce() {
+        QFETCH(bool, allFiles);
+        const QString park = Path("Device.SV4");
+        WriteGame(park, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(park);
+        QStringList boxes;
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+                boxes.append(box->text());
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->button(QMessageBox::Ok)->click();
+            });
+            if (allFiles) {
+                auto* types = TypeList(d);
+                QVERIFY(types);
+                QTest::keyClick(types, Qt::Key_Up);
+                QTRY_VERIFY(d->defaultSuffix().isEmpty());
+            }
+            test::EnterFileName(d, "/dev/null");
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QTRY_COMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0), QString("Cannot create file /dev/null: not a regular file."));
+        QVERIFY(!QFileInfo::exists("/dev/null.SV4"));
+        QCOMPARE(CurrentName(), park);
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - Device");
+    }
+
+    // However long the name, the summary's last line shows: the name is
+    // cut in its middle.
+    void aLongNameIsCutSoTheLastLineShows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("words") << QString("The park we built in the summer holidays with grandma and the "
+                                          "cousins from the north, with the big wooden coaster by the lake "
+                                          "and the maze, version three, the good one, keep it.SV4");
+        QTest::newRow("one word") << QString(200, 'W') + ".SV4";
+    }
+
+    void aLongNameIsCutSoTheLastLineShows() {
+        QFETCH(QString, name);
+        TempDir folder;
+        const QString path = Q(folder / name.toStdString());
+        WriteGame(path, SmallPark().Encoded());
+        MainForm->OpenDroppedFile(path);
+        QLabel* label = MainForm->SummaryLabel;
+        const QString full = Q(MainForm->Doc.Summary);
+        QVERIFY2(full.startsWith(name), qPrintable(full));
+        // The fixture matters: the whole text would not fit.
+        QLabel probe;
+        probe.setFont(label->font());
+        probe.setWordWrap(true);
+        probe.setContentsMargins(label->contentsMargins());
+        probe.setTextInteractionFlags(label->textInteractionFlags());
+        probe.setText(full);
+        QVERIFY(probe.heightForWidth(label->width()) > label->height() ||
+                probe.minimumSizeHint().width() > label->width());
+
+        const QString shown = label->text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        const QString lastLine = full.section('\n', -1);
+        QVERIFY2(lastLine.startsWith("Can be converted: "), qPrintable(lastLine));
+        QVERIFY2(shown.endsWith(lastLine), qPrintable(shown));
+        QVERIFY2(shown.startsWith(name.left(3)), qPrintable(shown));
+        QVERIFY2(shown.contains(name.right(6) + ", "), qPrintable(shown));
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        QVERIFY(label->minimumSizeHint().width() <= label->width());
+        QCOMPARE(label->accessibleDescription(), full);
     }
 
     void errorReportForAMissingFile() {

@@ -8,14 +8,20 @@
 #else
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include <chrono>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -159,29 +165,117 @@ Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions&
     return r;
 }
 
-// Runs sv4tool with a terminal as standard output and error; returns what
-// the terminal received.
-Result RunOnTerminal(const TempDir& dir, std::vector<std::string> args) {
+// Where standard output goes when standard error is a terminal.
+enum class StdoutTo { Terminal, Pipe, File };
+
+// Runs sv4tool with a terminal as standard error and, unless told
+// otherwise, as standard output; returns what the terminal received.
+Result RunOnTerminal(const TempDir& dir, std::vector<std::string> args, StdoutTo stdoutTo = StdoutTo::Terminal) {
     args.insert(args.begin(), SV4TOOL_PATH);
     std::vector<std::string> env = CleanEnvironment();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(dir.Path().c_str()) != 0)
             _exit(127);
+        if (stdoutTo == StdoutTo::Pipe)
+            dup2(pipeFds[1], 1);
+        if (stdoutTo == StdoutTo::File)
+            dup2(open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
         execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
         _exit(127);
     }
+    close(pipeFds[1]);
     Result r;
     char buf[4096];
     ssize_t got;
     while ((got = read(master, buf, sizeof buf)) > 0)
         r.out.append(buf, static_cast<size_t>(got));
     close(master);
+    // What went into the pipe, small enough to have waited there.
+    while ((got = read(pipeFds[0], buf, sizeof buf)) > 0)
+        r.err.append(buf, static_cast<size_t>(got));
+    close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::remove(dir.Path() / ".stdout");
     return r;
+}
+
+// Starts sv4tool in dir with standard error into errFd and standard output
+// into dir/.stdout; the caller waits for it.
+pid_t StartTool(const TempDir& dir, std::vector<std::string> args, int errFd) {
+    args.insert(args.begin(), SV4TOOL_PATH);
+    std::vector<std::string> env = CleanEnvironment();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.Path().c_str()) != 0)
+            _exit(127);
+        dup2(open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(errFd, 2);
+        alarm(60);
+        execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A pipe already full: whoever writes to it waits until it is read.
+struct FullPipe {
+    int readEnd = -1, writeEnd = -1;
+    FullPipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        readEnd = fds[0];
+        writeEnd = fds[1];
+        fcntl(writeEnd, F_SETPIPE_SZ, 4096);
+        fcntl(writeEnd, F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, '.');
+        while (write(writeEnd, filler.data(), filler.size()) > 0 || errno == EINTR) {
+        }
+        fcntl(writeEnd, F_SETFL, 0);
+    }
+    ~FullPipe() {
+        CloseWriteEnd();
+        close(readEnd);
+    }
+    void CloseWriteEnd() {
+        if (writeEnd >= 0)
+            close(writeEnd);
+        writeEnd = -1;
+    }
+    // Everything until every writer is gone, the filling left out.
+    std::string Drain() {
+        CloseWriteEnd();
+        std::string text;
+        char buf[4096];
+        ssize_t got;
+        while ((got = read(readEnd, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0)
+                text.append(buf, static_cast<size_t>(got));
+        text.erase(0, text.find_first_not_of('.'));
+        return text;
+    }
+};
+
+// Whether pid is, within 30 seconds, waiting in a write to its descriptor fd.
+bool WaitUntilWriting(pid_t pid, int fd) {
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%d 0x%x ", int(SYS_write), fd);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string now = Slurp("/proc/" + std::to_string(pid) + "/syscall");
+        if (now.rfind(prefix, 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 #endif // _WIN32
@@ -630,6 +724,139 @@ TEST(Sv4ToolConvert, AFullDiskKeepsTheOldOutput) {
     EXPECT_EQ(test::ListDir(dir.Path() / "disk"), std::vector<std::string>{"out.SV4"});
 }
 
+// A writable park in a folder this user may not create files in: it cannot
+// be replaced, and the message says why, without blaming the park.
+TEST(Sv4ToolConvert, AParkInAFolderThatTakesNoNewFileSaysSo) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "shared");
+    const Bytes park = SmallPark().Encoded();
+    WriteFile(dir / "shared/p.SV4", park);
+    std::filesystem::permissions(dir / "shared/p.SV4", std::filesystem::perms(0666));
+    std::filesystem::permissions(dir / "shared", std::filesystem::perms(0755));
+    const std::string problem = test::RunUnprivileged([&] {
+        const Result r = Tool(dir, {"convert", "--roads", "--in-place", "shared/p.SV4"});
+        const std::string expected = "sv4tool convert: shared/p.SV4: Cannot create file shared/p.SV4: cannot create a "
+                                     "temporary file in shared: Permission denied; the park was not changed\n";
+        return r.code == 1 && r.err == expected ? std::string() : std::to_string(r.code) + " " + r.err;
+    });
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(ReadFile(dir / "shared/p.SV4"), park);
+    EXPECT_EQ(test::ListDir(dir.Path() / "shared"), std::vector<std::string>{"p.SV4"});
+}
+
+// ------------------------------------------ another writer, interrupts
+
+// A damaged park converted with --accept-damaged: its warning comes between
+// the read and the replace, and with standard error into a full pipe the
+// run waits there for as long as the test needs.
+Bytes DamagedPark() {
+    Bytes decoded = SmallPark().Decoded();
+    WriteLE32(decoded.data() + decoded.size() - 4, 0x12345678);
+    return CodeByteByByte(decoded, kAddendNonZeroInner);
+}
+
+bool LockedByAnother(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+TEST(Sv4ToolConvert, InPlaceHoldsTheFileAndRefusesToOverwriteAChangeMadeMeanwhile) {
+    TempDir dir;
+    WriteFile(dir / "p.SV4", DamagedPark());
+    FullPipe err;
+    const pid_t pid = StartTool(dir, {"convert", "--roads", "--accept-damaged", "--in-place", "p.SV4"}, err.writeEnd);
+    ASSERT_TRUE(WaitUntilWriting(pid, 2));
+    // Another run would be refused now...
+    EXPECT_TRUE(LockedByAnother(dir / "p.SV4"));
+    // ...but the game does not ask, and saves.
+    const Bytes theirs = SmallPark().Encoded();
+    WriteFile(dir / "saving", theirs);
+    std::filesystem::rename(dir / "saving", dir / "p.SV4");
+    const std::string text = err.Drain();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(Contains(text, "sv4tool convert: p.SV4: p.SV4 was changed by another program while it was being "
+                               "converted; nothing was written\n"))
+        << text;
+    EXPECT_EQ(Slurp(dir / ".stdout"), "");
+    std::filesystem::remove(dir / ".stdout");
+    EXPECT_EQ(ReadFile(dir / "p.SV4"), theirs);
+    EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"p.SV4"});
+}
+
+// Stopped by a signal on its way, sv4tool ends with that signal (130, 143
+// or 129 in a shell), says which file it was on, and leaves it whole.
+TEST(Sv4ToolConvert, AnInterruptedRunSaysWhichFileItWasOnAndLeavesItWhole) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const Bytes park = DamagedPark();
+        WriteFile(dir / "p.SV4", park);
+        FullPipe err;
+        const pid_t pid =
+            StartTool(dir, {"convert", "--roads", "--accept-damaged", "--in-place", "p.SV4"}, err.writeEnd);
+        ASSERT_TRUE(WaitUntilWriting(pid, 2));
+        kill(pid, signal);
+        const std::string text = err.Drain();
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        // The warning it was writing may get out as the pipe is read.
+        const std::string said =
+            "sv4tool convert: interrupted while converting p.SV4; p.SV4 is either as it was or wholly converted\n";
+        EXPECT_TRUE(text == said || (Contains(text, "warning: p.SV4") && text.size() > said.size() &&
+                                     text.substr(text.size() - said.size()) == said))
+            << text;
+        std::filesystem::remove(dir / ".stdout");
+        EXPECT_EQ(ReadFile(dir / "p.SV4"), park);
+        EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"p.SV4"});
+    }
+}
+
+// Signals at times spread over a run on a large park: whenever one lands,
+// the park is its old file or its new one and nothing else is left.
+TEST(Sv4ToolConvert, ASignalAtAnyTimeLeavesTheOldParkOrTheNewOne) {
+    TempDir dir;
+    const Bytes park = testkit::RealisticPark(6000000, 5).Encoded();
+    WriteFile(dir / "p.SV4", park);
+    const Bytes converted = ThroughTheEdit(dir / "p.SV4", {true, false, false, false});
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Tool(dir, {"convert", "--roads", "--in-place", "p.SV4"}).code, 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(ReadFile(dir / "p.SV4"), converted);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 12; ++i) {
+        const int signal = signals[i % 3];
+        const auto delay = whole * (i + 1) / 12;
+        SCOPED_TRACE(std::to_string(signal) + " after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) + " us");
+        WriteFile(dir / "p.SV4", park);
+        const int err = open((dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const pid_t pid = StartTool(dir, {"convert", "--roads", "--in-place", "p.SV4"}, err);
+        close(err);
+        std::this_thread::sleep_for(delay);
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const std::string text = Slurp(dir / ".stderr");
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+            // Killed before main, it could not say anything yet.
+            EXPECT_TRUE(text.empty() || Contains(text, "interrupted while converting p.SV4; ")) << text;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << text;
+        }
+        const Bytes now = *ReadFile(dir / "p.SV4");
+        EXPECT_TRUE(now == park || now == converted) << now.size();
+        std::filesystem::remove(dir / ".stdout");
+        std::filesystem::remove(dir / ".stderr");
+        EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"p.SV4"});
+    }
+}
+
 #endif
 
 // ------------------------------------------------------------- trust
@@ -811,6 +1038,23 @@ TEST(Sv4Tool, AFileThatWouldDecodeToAGigabyteIsRefusedWithoutTheMemory) {
             << r.err;
     }
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"bomb.SV4"});
+}
+
+// Decoded data larger than any reader takes is not coded: the result could
+// never be opened again. A sparse file, so the test takes no disk space,
+// and refused before it is read.
+TEST(Sv4ToolCodec, EncodeRefusesDataThatNoReaderWouldTake) {
+    TempDir dir;
+    const uint64_t tooBig = kMaxDecodedSize + 1;
+    WriteFile(dir / "huge.dat", {});
+    std::filesystem::resize_file(dir / "huge.dat", tooBig);
+    RunOptions limited;
+    limited.addressSpace = size_t(128) << 20;
+    const Result r = Tool(dir, {"encode", "huge.dat", "-o", "huge.SV4"}, limited);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "sv4tool encode: huge.dat: This file would decode to 268 MB, far more than any saved game; "
+                     "nothing was changed\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "huge.SV4"));
 }
 
 // A report that could not be written is a failure, not a success with half
@@ -1107,6 +1351,14 @@ TEST(Sv4ToolProgress, OnATerminalOnlyAndOnlyForSeveralFiles) {
 
     r = RunOnTerminal(dir, {"info", "a.SV4"});
     EXPECT_FALSE(Contains(r.out, "files done"));
+    // Standard output into a file leaves the terminal line to the progress;
+    // into a pipe, its reader most likely prints onto the same terminal.
+    r = RunOnTerminal(dir, {"info", "a.SV4", "b.SV4", "c.SV4"}, StdoutTo::File);
+    EXPECT_TRUE(Contains(r.out, "\r2 of 3 files done")) << r.out;
+    r = RunOnTerminal(dir, {"info", "a.SV4", "b.SV4", "c.SV4"}, StdoutTo::Pipe);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.err, "verdict        OK")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "files done")) << r.out;
     r = Tool(dir, {"convert", "--dry-run", "a.SV4", "b.SV4", "c.SV4"});
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(Contains(r.err, "files done"));

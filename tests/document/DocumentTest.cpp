@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,24 +33,37 @@ const auto Take = test::StateOf;
 }
 
 TEST(Document, Titles) {
+    // The name is the file's name as this system names it: on Windows "\\"
+    // and ":" separate folders too, elsewhere only "/" does.
     struct Case {
         const char* path;
-        const char* title;
+        const char* windows;
+        const char* posix;
     };
     const Case cases[] = {
-        {"C:\\Parks\\Forest.SV4", "QMV Save Game Modifier - Forest"},
-        {"C:\\Parks\\old.Forest.SV4", "QMV Save Game Modifier - old.Forest"},
-        {"C:\\My.Parks\\Forest", "QMV Save Game Modifier - Forest"},
-        {"C:Forest.SV4", "QMV Save Game Modifier - Forest"},
-        {"C:\\Parks\\.SV4", "QMV Save Game Modifier - "},
-        {"/home/me/Parks/Forest.SV4", "QMV Save Game Modifier - Forest"},
-        {"/home/me/My.Parks/Forest", "QMV Save Game Modifier - Forest"},
-        {"/home/me/Parks/old.Forest.SV4", "QMV Save Game Modifier - old.Forest"},
-        {"/home/me/Parks/Forêt été.SV4", "QMV Save Game Modifier - Forêt été"},
-        {"Forest", "QMV Save Game Modifier - Forest"},
+        {"C:\\Parks\\Forest.SV4", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - C:\\Parks\\Forest"},
+        {"C:\\Parks\\old.Forest.SV4", "QMV Save Game Modifier - old.Forest",
+         "QMV Save Game Modifier - C:\\Parks\\old.Forest"},
+        {"C:\\My.Parks\\Forest", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - C:\\My"},
+        {"C:Forest.SV4", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - C:Forest"},
+        {"C:\\Parks\\.SV4", "QMV Save Game Modifier - ", "QMV Save Game Modifier - C:\\Parks\\"},
+        {"/home/me/Park 12:30.SV4", "QMV Save Game Modifier - 30", "QMV Save Game Modifier - Park 12:30"},
+        {"/home/me/Mum\\Park.SV4", "QMV Save Game Modifier - Park", "QMV Save Game Modifier - Mum\\Park"},
+        {"/home/me/Parks/Forest.SV4", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - Forest"},
+        {"/home/me/My.Parks/Forest", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - Forest"},
+        {"/home/me/Parks/old.Forest.SV4", "QMV Save Game Modifier - old.Forest",
+         "QMV Save Game Modifier - old.Forest"},
+        {"/home/me/Parks/Forêt été.SV4", "QMV Save Game Modifier - Forêt été", "QMV Save Game Modifier - Forêt été"},
+        {"Forest", "QMV Save Game Modifier - Forest", "QMV Save Game Modifier - Forest"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8(c.path)), c.title) << c.path;
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        const char* title = c.windows;
+#else
+        const char* title = c.posix;
+#endif
+        EXPECT_EQ(Document::TitleFor(kCaption, PathFromUtf8(c.path)), title) << c.path;
+    }
 
     // Only the first 255 characters of a long name count, in code points.
     const std::string longName = std::string(300, 'a') + ".SV4";
@@ -252,6 +266,62 @@ TEST(Document, DiskFullKeepsTheOldFileWhole) {
     EXPECT_EQ(test::ListDir(mountPoint), std::vector<std::string>{"park.SV4"});
 }
 #endif // _WIN32
+
+#ifndef _WIN32 // such names cannot be made on Windows
+TEST(Document, SummaryNamesTheFileAsThisSystemDoes) {
+    TempDir dir;
+    for (const std::string name : {"Park 12:30.SV4", "Mum\\Park.SV4"}) {
+        test::WriteFile(dir / name, Hex("01 02 03"));
+        Document d;
+        d.Initialise(kCaption);
+        d.Open(dir / name);
+        EXPECT_EQ(d.Summary.rfind(name + ", 3 bytes: ", 0), 0u) << d.Summary;
+    }
+}
+#endif
+
+TEST(Document, ElideMiddleKeepsBothEnds) {
+    const std::pair<size_t, const char*> cases[] = {
+        {20, "Forest.SV4"}, {10, "Forest.SV4"}, {9, "Fores….SV4"}, {4, "Fo…V4"}, {3, "Fo…4"}, {1, "F…"}, {0, "…"},
+    };
+    for (const auto& [keep, elided] : cases)
+        EXPECT_EQ(ElideMiddle("Forest.SV4", keep), elided) << keep;
+    // Characters, not bytes, are kept: none is cut in two.
+    EXPECT_EQ(ElideMiddle("éééé.SV4", 4), "éé…V4");
+}
+
+TEST(Document, ALongNameIsCutSoTheWholeSummaryFits) {
+    TempDir dir;
+    const std::string name = "The " + std::string(150, 'x') + " park.SV4";
+    test::WriteFile(dir / name, Hex("68 65 6C 6C 6F"));
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(dir / name);
+    ASSERT_EQ(d.Summary.rfind(name + ", 5 bytes: not a saved game (", 0), 0u) << d.Summary;
+
+    // A window that holds 120 bytes of text.
+    const auto fits = [](const std::string& text) { return text.size() <= 120; };
+    std::string shown = d.FittedSummary(fits);
+    EXPECT_LE(shown.size(), 120u);
+    EXPECT_GT(shown.size(), 110u) << "cut more than needed: " << shown;
+    EXPECT_EQ(shown.rfind("The xxx", 0), 0u) << shown;
+    const std::string rest = d.Summary.substr(name.size());
+    EXPECT_EQ(shown.substr(shown.size() - rest.size()), rest) << shown;
+    EXPECT_NE(shown.find("x…x"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("x park.SV4, 5 bytes"), std::string::npos) << shown;
+
+    // What fits is shown whole, and a window where nothing fits gets the
+    // shortest cut, never a cut line.
+    EXPECT_EQ(d.FittedSummary([](const std::string&) { return true; }), d.Summary);
+    EXPECT_EQ(d.FittedSummary([](const std::string&) { return false; }), "…" + rest);
+
+    // The path of a save is cut the same way.
+    d.Save(dir / name);
+    shown = d.FittedSummary([](const std::string& text) { return text.size() <= 60; });
+    EXPECT_EQ(shown.rfind("Saved to " + dir.Path().string().substr(0, 4), 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 10), " park.SV4.") << shown;
+    EXPECT_LE(shown.size(), 60u);
+}
 
 TEST(Document, OpeningAgainReplacesTheBuffer) {
     TempDir dir;

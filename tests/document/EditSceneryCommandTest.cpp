@@ -395,5 +395,38 @@ TEST(EditSceneryCommand, SummaryAfterEachStep) {
     EXPECT_TRUE(contains(d.Summary, "Not saved yet")) << d.Summary;
 }
 
+TEST(EditSceneryCommand, ASecondEditThatChangesNothingSaysTheFirstIsNotSaved) {
+    test::TempDir dir;
+    test::WriteFile(dir / "Forest.SV4", SamplePark().Encoded());
+    Document d;
+    d.Initialise("QMV Save Game Modifier");
+    d.Open(dir / "Forest.SV4");
+    FakeHost host;
+    host.boxes = {true, false, false, false};
+    d.EditScenery(host);
+    EXPECT_EQ(d.Summary, "Changed: 1 path tile became a road.\nNot saved yet: File > Save...");
+    EXPECT_TRUE(d.Unsaved());
+    d.EditScenery(host); // no paths left
+    EXPECT_EQ(d.Summary, "Nothing more was changed.\nThe earlier changes are not saved yet: File > Save...");
+    // A change after that is reported as usual.
+    host.boxes = {false, true, false, false};
+    d.EditScenery(host);
+    EXPECT_EQ(d.Summary, "Changed: 1 Sphinx became a house.\nNot saved yet: File > Save...");
+
+    // Once saved, or opened afresh, nothing earlier is waiting.
+    d.Save(dir / "Saved.SV4");
+    EXPECT_FALSE(d.Unsaved());
+    d.EditScenery(host);
+    EXPECT_EQ(d.Summary, "Nothing was changed.\nNot saved yet: File > Save...");
+    host.boxes = {false, false, true, false};
+    d.EditScenery(host);
+    EXPECT_TRUE(d.Unsaved());
+    d.Open(dir / "Forest.SV4");
+    EXPECT_FALSE(d.Unsaved());
+    host.boxes = {false, false, false, false};
+    d.EditScenery(host);
+    EXPECT_EQ(d.Summary, "Nothing was changed.\nNot saved yet: File > Save...");
+}
+
 } // namespace
 } // namespace qmv

@@ -8,9 +8,12 @@
 #include <new>
 #include <string>
 
+#include "document/Document.h"
 #include "document/Edit.h"
 #include "document/Inspect.h"
 #include "testkit/SavedGameBuilder.h"
+#include "tests/support/DocumentState.h"
+#include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 
 namespace {
@@ -105,6 +108,42 @@ TEST(OutOfMemory, InspectSaysSoInItsOwnWordsWhereverItHappens) {
         }
         if (!succeeded) {
             EXPECT_EQ(error, "Out of memory while expanding memory stream");
+        }
+    }
+    EXPECT_TRUE(succeeded);
+}
+
+// Memory that runs out while Open works out what the file is says nothing
+// about the file: the Open fails as any Open out of memory does, and the
+// document open before stays.
+TEST(OutOfMemory, OpenSaysSoAndKeepsTheDocumentWhereverItHappens) {
+    test::TempDir dir;
+    test::WriteFile(dir / "Forest.SV4", Park());
+    test::WriteFile(dir / "Before.SV4", test::Hex("01 02 03"));
+    bool succeeded = false;
+    for (long failAt = 0; !succeeded && failAt < 1000; ++failAt) {
+        SCOPED_TRACE("allocation " + std::to_string(failAt) + " fails");
+        Document d;
+        d.Initialise("QMV Save Game Modifier");
+        d.Open(dir / "Before.SV4");
+        const test::DocumentState before = test::StateOf(d);
+        std::string error;
+        {
+            FailingAllocations fail(failAt);
+            try {
+                d.Open(dir / "Forest.SV4");
+                succeeded = true;
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        }
+        if (succeeded) {
+            EXPECT_NE(d.Summary.find("sound saved game"), std::string::npos) << d.Summary;
+        } else {
+            // The window words the library's own failure as its own.
+            EXPECT_TRUE(error == "Out of memory while expanding memory stream" || error == "std::bad_alloc")
+                << error;
+            EXPECT_TRUE(test::StateOf(d) == before) << d.Summary;
         }
     }
     EXPECT_TRUE(succeeded);

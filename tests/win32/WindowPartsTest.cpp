@@ -121,4 +121,21 @@ TEST(SaveDialog, AddsTheSelectedTypesExtensionToANameWithoutOne) {
     EXPECT_EQ(qmv::WithTypeExtension(L"Parks|*.SV4;*.TD4", 1, L"C:\\out"), L"C:\\out");
 }
 
+TEST(SaveDialog, KeepsTheNameItFilledIn) {
+    const std::wstring filter = L"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4";
+    struct Case {
+        const wchar_t* filled;
+        const wchar_t* returned;
+        const wchar_t* saved;
+    } cases[] = {
+        {L"C:\\Parks\\park", L"C:\\Parks\\park", L"C:\\Parks\\park"},       // Return on the name filled in
+        {L"C:\\Parks\\park", L"D:\\Elsewhere\\park", L"D:\\Elsewhere\\park"}, // the same name, another folder
+        {L"C:\\Parks\\park", L"C:\\Parks\\park2", L"C:\\Parks\\park2.SV4"},  // typed
+        {L"C:\\Parks\\park", L"C:\\Parks\\Park", L"C:\\Parks\\Park.SV4"},    // changed, if only in case
+        {L"", L"C:\\Parks\\park", L"C:\\Parks\\park.SV4"},                    // nothing filled in
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qmv::SavedName(filter, 2, c.filled, c.returned), c.saved) << "returned " << c.returned;
+}
+
 } // namespace

@@ -5,7 +5,8 @@
 # without an extension, Alt+X. Then the saved file is checked with the codec:
 # it must be exactly what the edit makes of the opened file, with sound
 # checksums, under the name with ".SV4" added, and the opened file must be
-# unchanged.
+# unchanged. On the way: Save over a file that another program wrote since
+# (asked first; No keeps it), and Save onto a device (refused at once).
 #
 #   real-window.sh PROGRAM.exe WINDOW-CHECK.exe
 #
@@ -71,6 +72,37 @@ xdotool type --delay 15 "$(win "$WORK")\\converted"
 xdotool key Return
 MAIN_TITLE="QMV Save Game Modifier - converted"
 wait_window "$MAIN_TITLE" 30 > /dev/null
+
+# The game writes converted.SV4 while the window has it open: Save with
+# Return on the name filled in, Yes to replacing the file, and the window
+# asks again, since the file changed; Return takes the default, No, and
+# the game's file stays. A second time Yes replaces it.
+cp "$WORK/original.bin" "$WORK/converted.SV4"
+for answer in Return y; do
+    dialog="$(open_with_keys "Save As" alt+f s)"
+    keys_to "$dialog" Return
+    keys_to "$(wait_window "Confirm Save As")" y
+    keys_to "$(wait_window "QMV Save Game Modifier")" "$answer"
+    TIMEOUT=10 poll no_window "QMV Save Game Modifier" || fail "the question about the changed file stayed"
+    if [ "$answer" = Return ]; then
+        cmp -s "$WORK/converted.SV4" "$WORK/original.bin" || fail "No replaced the file another program wrote"
+    else
+        TIMEOUT=10 poll bash -c "! cmp -s '$WORK/converted.SV4' '$WORK/original.bin'" ||
+            fail "Yes did not replace the file another program wrote"
+    fi
+done
+
+# A device is refused at once: the error report, and no question first.
+dialog="$(open_with_keys "Save As" alt+f s)"
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 15 "NUL"
+xdotool key Return
+report="$(wait_window "QMV Save Game Modifier")"
+has_window "Confirm Save As" && fail "Save asked about replacing NUL before refusing it"
+keys_to "$report" Return
+TIMEOUT=10 poll no_window "QMV Save Game Modifier" || fail "the refusal of NUL did not close"
+wait_window "$MAIN_TITLE" > /dev/null
 
 # Alt+X ends the program.
 keys_to "$(wait_window "$MAIN_TITLE")" alt+x

@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/FilesWin32.h"
+#include "platform/NameOnDisk.h"
+#include "RunProgram.h"
 
 namespace qmv {
 namespace {
@@ -265,6 +269,160 @@ TEST(WindowsFiles, KindsAndIdentities) {
     std::replace(other.begin(), other.end(), L'\\', L'/');
     EXPECT_EQ(IdentityOf(fs::path(other)), a);
     EXPECT_EQ(IdentityOf(dir / "folder" / ".." / "A.sv4"), a);
+}
+
+
+TEST(WindowsFiles, AHeldFileKeepsEveryoneElseOutAndIsReplacedThroughItsHolder) {
+    ScratchDir dir;
+    const fs::path park = dir / "park.SV4";
+    Write(park, kPark);
+    const Bytes converted(kPark.rbegin(), kPark.rend());
+    HeldFile held(park);
+    EXPECT_EQ(ToBytes(held.Data), kPark);
+    EXPECT_EQ(held.Stamp, StampOf(park));
+
+    // Another run of this program, or any program, is refused; a look at
+    // what the file is still works.
+    const HANDLE other = OpenWith(park, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE)
+        ::CloseHandle(other);
+    EXPECT_EQ(Message([&] { ReadWholeFile(park); }),
+              "Cannot open file " + Utf8FromPath(park) + ": " + SystemText(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(KindOf(park), PathKind::RegularFile);
+    EXPECT_EQ(IdentityOf(park), held.Stamp.identity);
+
+    const FileStamp written = ReplaceFile(park, converted.data(), converted.size(), &held.Stamp);
+    EXPECT_EQ(Read(park), converted);
+    EXPECT_EQ(written, StampOf(park));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"park.SV4"});
+    // The new file is nobody's: free for the next run.
+    TrySecondOpen(park);
+    EXPECT_EQ(g_secondOpenError, 0u);
+}
+
+TEST(WindowsFiles, AFileChangedSinceItWasReadIsNotReplaced) {
+    ScratchDir dir;
+    const fs::path park = dir / "park.SV4";
+    const Bytes theirs(kPark.size(), 0x5A); // same size: only the bytes tell
+    const Bytes ours(1000, 0x33);
+    struct Case {
+        const char* what;
+        std::function<void()> change; // what another program does meanwhile
+        std::optional<Bytes> after;   // what is then on disk
+    };
+    const Case cases[] = {
+        {"rewritten", [&] { Write(park, theirs); }, theirs},
+        {"deleted", [&] { fs::remove(park); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Write(park, kPark);
+        FileStamp stamp;
+        EXPECT_EQ(ToBytes(ReadWholeFile(park, &stamp)), kPark);
+        EXPECT_EQ(stamp, StampOf(park)) << c.what;
+        c.change();
+        EXPECT_EQ(Message([&] { ReplaceFile(park, ours.data(), ours.size(), &stamp); }),
+                  Utf8FromPath(park) + " was changed by another program since it was read; nothing was written")
+            << c.what;
+        if (c.after)
+            EXPECT_EQ(Read(park), *c.after) << c.what;
+        else
+            EXPECT_FALSE(fs::exists(park)) << c.what;
+        EXPECT_EQ(Names(dir.Path()).size(), c.after ? 1u : 0u) << c.what;
+    }
+    // Unchanged: replaced.
+    Write(park, kPark);
+    FileStamp stamp;
+    ReadWholeFile(park, &stamp);
+    ReplaceFile(park, ours.data(), ours.size(), &stamp);
+    EXPECT_EQ(Read(park), ours);
+}
+
+// As on a drive that fills up once this much has been written.
+uint64_t g_roomLeft = 0;
+unsigned long DiskFills(const fs::path&, uint64_t written) { return written > g_roomLeft ? ERROR_DISK_FULL : 0; }
+
+TEST(WindowsFiles, AWriteThatFailsLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    const Bytes big(5u << 20, 0x42);
+    const Bytes old(20000, 0x11);
+    Write(dir / "park.SV4", old);
+    SetWriteObserverForTesting(DiskFills);
+    for (const uint64_t room : {uint64_t{0}, uint64_t{3} << 20}) {
+        g_roomLeft = room;
+        for (const char* name : {"park.SV4", "new.SV4"})
+            EXPECT_EQ(Message([&] { ReplaceFile(dir / name, big.data(), big.size()); }),
+                      "Stream write error: cannot write " + Utf8FromPath(dir / name) + ": " + SystemText(ERROR_DISK_FULL))
+                << name << " " << room;
+        HeldFile held(dir / "park.SV4");
+        EXPECT_THROW(ReplaceFile(dir / "park.SV4", big.data(), big.size(), &held.Stamp), PlatformError);
+    }
+    SetWriteObserverForTesting(nullptr);
+    EXPECT_EQ(Read(dir / "park.SV4"), old);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"park.SV4"});
+}
+
+TEST(WindowsFiles, TheNameOnDiskLosesTrailingDotsAndSpaces) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"z.TD4.", "z.TD4"},
+        {"C:\\parks\\z.TD4 . ", "C:\\parks\\z.TD4"},
+        {"parks/z.SV4...", "parks/z.SV4"},
+        {"C:z.TD4.", "C:z.TD4"},
+        {"z.TD4", "z.TD4"},
+        {"parks.\\z", "parks.\\z"},      // only the last part
+        {"parks\\..", "parks\\.."},      // folders, not names
+        {"parks\\. .", "parks\\. ."},
+        {"\\\\?\\C:\\z.TD4.", "\\\\?\\C:\\z.TD4."}, // taken literally
+    };
+    for (const auto& [given, stored] : cases)
+        EXPECT_EQ(NameOnDisk(given), stored) << given;
+
+    // And it is the name the file gets.
+    ScratchDir dir;
+    ReplaceFile(dir / "z.TD4. .", kPark.data(), 100);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"z.TD4"});
+}
+
+TEST(WindowsFiles, DeviceNamesAreNoFiles) {
+    ScratchDir dir;
+    for (const char* device : {"NUL", "nul.txt", "CON", "aux.SV4", "COM1", "lpt9.TD4", "PRN ", "conin$"}) {
+        const fs::path path = dir / device;
+        EXPECT_EQ(KindOf(path), PathKind::Other) << device;
+        EXPECT_EQ(Message([&] { ReplaceFile(path, kPark.data(), 100); }),
+                  "Cannot create file " + Utf8FromPath(path) + ": not a regular file")
+            << device;
+    }
+    for (const char* file : {"NULL", "COM10.SV4", "my nul.SV4", "CONSOLE"})
+        EXPECT_EQ(KindOf(dir / file), PathKind::Missing) << file;
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// The interrupted program is a helper beside this one, so that the
+// handler's end of the process ends only it.
+TEST(WindowsFiles, AnInterruptedReplaceLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    const Bytes old(20000, 0x11);
+    const fs::path helper = test::ProgramBesideThisOne(L"interrupted_replace.exe");
+    struct Case {
+        const char* mode;
+        const char* target;
+    };
+    // "between": the writer sees the interrupt between two chunks; "stuck":
+    // it stays in one write until the handler gives up waiting.
+    for (const Case c : {Case{"between", "park.SV4"}, Case{"between", "new.SV4"}, Case{"held", "park.SV4"},
+                         Case{"close", "park.SV4"}, Case{"stuck", "park.SV4"}}) {
+        Write(dir / "park.SV4", old);
+        const int code = test::RunProgram(helper, {c.mode, c.target}, dir.Path(), dir / "out.txt", dir / "err.txt");
+        EXPECT_EQ(code, 130) << c.mode << " " << c.target;
+        const Bytes err = Read(dir / "err.txt");
+        EXPECT_EQ(std::string(err.begin(), err.end()), std::string("interrupted while writing ") + c.target + "\n")
+            << c.mode;
+        fs::remove(dir / "out.txt");
+        fs::remove(dir / "err.txt");
+        EXPECT_EQ(Read(dir / "park.SV4"), old) << c.mode;
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"park.SV4"}) << c.mode << " " << c.target;
+    }
 }
 
 } // namespace

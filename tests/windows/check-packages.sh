@@ -54,6 +54,15 @@ fi
 cmp "$dir/sv4tool.exe" <(unzip -p "$zip" "$top/sv4tool.exe") || fail "the installed sv4tool.exe differs from the zip's"
 wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "$version" ||
     fail "no uninstall entry with version $version under $key"
+entry="$(wine reg query "$key" 2>/dev/null | tr -d '\r')"
+grep -q 'Publisher.*REG_SZ.*The QMV Save Game Modifier authors' <<<"$entry" || fail "no Publisher in the uninstall entry: $entry"
+size_kb=$(( $(sed -n 's/.*EstimatedSize.*REG_DWORD *//p' <<<"$entry") ))
+[ "$size_kb" -gt 0 ] && [ "$size_kb" -ge $(( $(du -sk "$dir" | cut -f1) / 2 )) ] ||
+    fail "EstimatedSize $size_kb KB is not the size of $dir"
+# The installer carries the program's icon, not the default one.
+icon="$(dirname "$0")/../../win32/resources/qmv-save-game-modifier.ico"
+icon_part="$(tail -c +$((6 + 16 * 5 + 1)) "$icon" | head -c 256 | od -An -tx1 | tr -d ' \n')"
+grep -q "$icon_part" <(od -An -tx1 -v "$setup" | tr -d ' \n') || fail "the installer does not carry the program's icon"
 
 out="$(wine "$dir/sv4tool.exe" --version </dev/null | tr -d '\r')"
 echo "installed sv4tool.exe --version: $out"

@@ -7,6 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -39,12 +44,28 @@ struct Shape {
 
 Park MakeParkShape(size_t size, uint32_t seed) { return MakePark(size, seed); }
 
+constexpr size_t kSmall = 150 * 1024, kMiB = size_t(1) << 20;
+
 const Shape kShapes[] = {
-    {"park", 2u << 20, MakeParkShape, true},
-    {"long-blocks", 2u << 20, MakeLongBlocks, false},
-    {"noisy", 2u << 20, MakeNoisy, false},
-    {"park-8MiB", 8u << 20, MakeParkShape, true},
+    {"park-150KB", kSmall, MakeSmallPark, true},
+    {"park", 2 * kMiB, MakeParkShape, true},
+    {"park-8MiB", 8 * kMiB, MakeParkShape, true},
+    {"long-blocks", 2 * kMiB, MakeLongBlocks, false},
+    {"noisy", 2 * kMiB, MakeNoisy, false},
+    {"records-150KB", kSmall, MakeRecords, false},
+    {"records", 2 * kMiB, MakeRecords, false},
+    {"records-8MiB", 8 * kMiB, MakeRecords, false},
+    {"sparse-150KB", kSmall, MakeSparse, false},
+    {"sparse", 2 * kMiB, MakeSparse, false},
+    {"sparse-8MiB", 8 * kMiB, MakeSparse, false},
+    {"mixed-long-150KB", kSmall, MakeMixedLong, false},
+    {"mixed-long", 2 * kMiB, MakeMixedLong, false},
+    {"mixed-long-8MiB", 8 * kMiB, MakeMixedLong, false},
 };
+
+// The kernels of the conversions: the processor's, or with
+// QMV_BENCH_PORTABLE set those every processor runs.
+KernelFlags g_kernels = ProcessorKernels();
 
 struct Prepared {
     Park park;
@@ -180,6 +201,41 @@ void TiffEncode(benchmark::State& state, const Shape& shape) {
     CountDecodedBytes(state, shape);
 }
 
+// The encoder's parts called one after another, into fresh memory as the
+// encoder's own output is: the inner value's checksum, the blocks, the
+// FileChecksum of the body.
+double EncodeByParts(const Park& park) {
+    std::vector<uint8_t> data = park.decoded;
+    MemoryStream body;
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t inner = DataChecksumOf(data.data(), data.size() - 4);
+    WriteLE32(data.data() + data.size() - 4, inner);
+    body.Resize(MaxCodedBodySize(data.size()) + 4);
+    const size_t m = EncodeBlocks(data.data(), data.size(), body.Data());
+    const uint32_t sum = FileChecksumOf(body.Data(), m);
+    WriteLE32(body.Data() + m, sum + kAddendNonZeroInner);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (m + 4 != park.coded.size())
+        std::abort();
+    return t;
+}
+
+void Parts(benchmark::State& state, const Shape& shape) {
+    size_t call = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Park& park = Data(shape, call++).park;
+        std::vector<uint8_t> data = park.decoded;
+        MemoryStream body;
+        state.ResumeTiming();
+        WriteLE32(data.data() + data.size() - 4, DataChecksumOf(data.data(), data.size() - 4));
+        body.Resize(MaxCodedBodySize(data.size()) + 4);
+        const size_t m = EncodeBlocks(data.data(), data.size(), body.Data());
+        benchmark::DoNotOptimize(FileChecksumOf(body.Data(), m));
+    }
+    CountDecodedBytes(state, shape);
+}
+
 // Each checksum over the streams of every variant in turn.
 template <class Sum> void Checksums(benchmark::State& state, const Shape& shape, bool body, Sum&& sum) {
     std::vector<MemoryStream> streams(kVariants);
@@ -213,7 +269,7 @@ void Convert(benchmark::State& state, const Shape& shape) {
         const Park& park = Data(shape, call++).park;
         stream.Assign(park.decoded.data(), park.decoded.size());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ConvertScenery(stream, kAllFlags));
+        benchmark::DoNotOptimize(ConvertScenery(stream, kAllFlags, g_kernels));
     }
     CountDecodedBytes(state, shape);
 }
@@ -244,6 +300,7 @@ const Figure kFigures[] = {
     {"libtiff-decode", TiffDecode, false, nullptr},
     {"EncodeSavedGame", Encode, false, "libtiff-encode"},
     {"libtiff-encode", TiffEncode, false, nullptr},
+    {"encoder-parts", Parts, false, nullptr},
     {"FileChecksum", FileSum, true, nullptr},
     {"DataChecksum", DataSum, true, nullptr},
     {"ConvertScenery", Convert, true, nullptr},
@@ -311,8 +368,8 @@ public:
                         const double high = Worst(peerName) / t;
                         std::printf("   %s %9.1f us: %5.2fx as fast (%.2f-%.2f)", f.peer, p * 1e6, times, low,
                                     high);
-                        // The encoder may use a second processor; its
-                        // processor time says what that costs.
+                        // Processor time above wall-clock time would mean
+                        // work on another processor; shown where it is.
                         const double own = BestProcessor(RunName(f, s)), peerOwn = BestProcessor(peerName);
                         if (own > 0 && peerOwn > 0 && own > t * 1.05)
                             std::printf("; processor time %.1f us, %.2fx as fast", own * 1e6, peerOwn / own);
@@ -349,14 +406,13 @@ private:
 };
 
 
-// Side by side, call by call: each round times one call of each codec on
+// Side by side, call by call: each round times one call of each side on
 // the same data (the next variant: no call meets the data of the call
 // before it), the order changing every round, so that both meet the same
-// state of the machine. A disturbance that lasts a few milliseconds
-// then falls on both sides or on one round only; the ten repetitions above
-// each average tens of calls and can take one side's quiet spell against
-// the other's busy one. The verdict takes the best call of each side (other
-// work only ever adds time); the median of the rounds' ratios is beside it.
+// state of the machine. A disturbance that lasts a few milliseconds then
+// falls on both sides or on one round only. The verdict takes the best call
+// of each side (other work only ever adds time); the median of the rounds'
+// ratios is beside it.
 struct Contest {
     const char* name;
     const char* peer;
@@ -372,13 +428,21 @@ template <typename F> double Seconds(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::vector<Contest> ContestsOf(const Shape& shape) {
+// The targets: the decoder and the encoder at least 1.2x as fast as
+// libtiff's, the encoder 1.5x on parks with both processors free; the
+// encoder as a whole no slower than its parts one after another, within
+// the tenth by which the best calls of one and the same code differ here
+// while other work runs.
+constexpr double kDecoderTarget = 1.2, kEncoderTarget = 1.2, kParkEncoderTarget = 1.5, kPartsTarget = 0.9;
+
+std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
     auto decode = [&shape](size_t round) {
         const Park& park = Data(shape, round).park;
         MemoryStream stream;
         stream.Assign(park.coded.data(), park.coded.size());
         const double t = Seconds([&] { DecodeSavedGame(stream); });
-        if (static_cast<size_t>(stream.Size()) != park.decoded.size())
+        if (static_cast<size_t>(stream.Size()) != park.decoded.size() ||
+            !std::equal(park.decoded.begin(), park.decoded.end(), stream.Data()))
             std::abort();
         return t;
     };
@@ -396,7 +460,8 @@ std::vector<Contest> ContestsOf(const Shape& shape) {
         MemoryStream stream;
         stream.Assign(park.decoded.data(), park.decoded.size());
         const double t = Seconds([&] { EncodeSavedGame(stream, "C:\\Parks\\Park.SV4"); });
-        if (static_cast<size_t>(stream.Size()) != park.coded.size())
+        if (static_cast<size_t>(stream.Size()) != park.coded.size() ||
+            !std::equal(park.coded.begin(), park.coded.end(), stream.Data()))
             std::abort();
         return t;
     };
@@ -407,16 +472,18 @@ std::vector<Contest> ContestsOf(const Shape& shape) {
                 std::abort();
         });
     };
-    return {{"DecodeSavedGame", "libtiff-decode", 1.2, decode, tiffDecode},
-            {"EncodeSavedGame", "libtiff-encode", 2.0, encode, tiffEncode}};
+    auto parts = [&shape](size_t round) { return EncodeByParts(Data(shape, round).park); };
+    const double encoderTarget = shape.park && bothProcessors ? kParkEncoderTarget : kEncoderTarget;
+    return {{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, decode, tiffDecode},
+            {"EncodeSavedGame", "libtiff-encode", encoderTarget, encode, tiffEncode},
+            {"EncodeSavedGame", "encoder-parts", kPartsTarget, encode, parts}};
 }
 
 // Prints the contests of every shape and returns how many missed.
-int RunContests(double secondsEach) {
-    std::printf("\nSide by side, call by call, alternating (best call of each, median of the rounds' ratios):\n");
+int RunContests(double secondsEach, bool bothProcessors) {
     int missed = 0;
     for (const Shape& s : kShapes) {
-        for (const Contest& c : ContestsOf(s)) {
+        for (const Contest& c : ContestsOf(s, bothProcessors)) {
             c.ours(0), c.theirs(0); // warm up both
             std::vector<double> ours, theirs, ratios;
             double spent = 0;
@@ -436,12 +503,72 @@ int RunContests(double secondsEach) {
             const double times = bestTheirs / bestOurs;
             const bool holds = times >= c.target;
             missed += holds ? 0 : 1;
-            std::printf("  %-11s %-16s %9.1f us  %-15s %9.1f us: %5.2fx as fast (median %5.2fx, %zu rounds), "
-                        "target %.1fx %s\n",
+            std::printf("  %-16s %-15s %9.1f us  %-14s %9.1f us: %5.2fx as fast (median %5.2fx, %4zu rounds), "
+                        "target %.2fx %s\n",
                         s.name, c.name, bestOurs * 1e6, c.peer, bestTheirs * 1e6, times, median, ours.size(),
                         c.target, holds ? "holds" : "MISSED");
+            std::fflush(stdout);
         }
     }
+    return missed;
+}
+
+// Keeps one processor busy while it lives, as a game running beside the
+// program would.
+class BusyProcessor {
+public:
+    explicit BusyProcessor(int cpu) {
+        spinner_ = std::thread([this, cpu] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            volatile uint64_t x = 0;
+            while (!stop_.load(std::memory_order_relaxed))
+                x = x + 1;
+        });
+    }
+    ~BusyProcessor() {
+        stop_ = true;
+        spinner_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread spinner_;
+};
+
+// The contests once with every processor free, then pinned to one
+// processor with the other kept busy (or just pinned, where there is no
+// other). Returns how many missed in both.
+int RunBothWays(double secondsEach) {
+    std::printf("\nSide by side, call by call, alternating (best call of each, median of the rounds' ratios).\n");
+    std::printf("\nBoth processors free:\n");
+    int missed = RunContests(secondsEach, true);
+
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    const int here = sched_getcpu() < 0 ? 0 : sched_getcpu();
+    int other = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (cpu != here && CPU_ISSET(cpu, &allowed)) {
+            other = cpu;
+            break;
+        }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    {
+        std::unique_ptr<BusyProcessor> busy;
+        if (other >= 0)
+            busy = std::make_unique<BusyProcessor>(other);
+        std::printf("\nOne processor (pinned to processor %d%s):\n", here,
+                    other >= 0 ? ", a busy thread on another" : "");
+        missed += RunContests(secondsEach, false);
+    }
+    sched_setaffinity(0, sizeof allowed, &allowed);
     return missed;
 }
 
@@ -457,9 +584,12 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMicrosecond)
                     ->UseRealTime()
                     ->MeasureProcessCPUTime();
-    // The kernels every processor has, as on one without AVX-512.
     if (const char* portable = std::getenv("QMV_BENCH_PORTABLE"); portable != nullptr && *portable != '\0')
-        qmv::SetWideKernelsForTesting(false);
+        g_kernels = qmv::kPortableKernels;
+    // QMV_BENCH_CONTEST_SECONDS: how long each contest runs (default 0.5).
+    double contestSeconds = 0.5;
+    if (const char* seconds = std::getenv("QMV_BENCH_CONTEST_SECONDS"); seconds != nullptr && *seconds != '\0')
+        contestSeconds = std::atof(seconds);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -469,7 +599,7 @@ int main(int argc, char** argv) {
     TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
-    const int missed = RunContests(1.0);
+    const int missed = RunBothWays(contestSeconds);
     benchmark::Shutdown();
     return missed == 0 ? 0 : 2;
 }

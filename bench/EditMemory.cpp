@@ -1,13 +1,11 @@
 // Peak memory of one edit of a saved game, in a process of its
-// own. Two measures: the heap bytes in use (every allocation and every
-// block a stream maps counted at its full size, touched or not) and the resident set, both above what the
+// own. Two measures: the heap bytes in use (every allocation counted at its
+// full size, touched or not) and the resident set, both above what the
 // process held when the command started, which includes the coded bytes.
 //
 //   qmv_edit_memory [decoded size in KiB ...]
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -73,26 +71,6 @@ void* memalign(size_t alignment, size_t n) {
     return p;
 }
 void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
-// Large streams map their blocks themselves; the allocator's own mappings
-// do not come through here, so these count only those blocks.
-void* mmap(void* at, size_t n, int prot, int flags, int fd, off_t offset) {
-    void* p = reinterpret_cast<void*>(syscall(SYS_mmap, at, n, prot, flags, fd, offset));
-    if (p != MAP_FAILED && (flags & MAP_ANONYMOUS) != 0)
-        Note(static_cast<long long>(n));
-    return p;
-}
-int munmap(void* at, size_t n) {
-    const int r = static_cast<int>(syscall(SYS_munmap, at, n));
-    if (r == 0)
-        Note(-static_cast<long long>(n));
-    return r;
-}
-void* mremap(void* old, size_t oldSize, size_t newSize, int flags, ...) {
-    void* p = reinterpret_cast<void*>(syscall(SYS_mremap, old, oldSize, newSize, flags, nullptr));
-    if (p != MAP_FAILED)
-        Note(static_cast<long long>(newSize) - static_cast<long long>(oldSize));
-    return p;
-}
 int posix_memalign(void** out, size_t alignment, size_t n) {
     void* p = memalign(alignment, n);
     if (p == nullptr)
@@ -138,7 +116,6 @@ int Measure(size_t decodedSize) {
     const long long decoded = static_cast<long long>(decodedSize);
 
     malloc_trim(0);
-    qmv::MemoryStream::ReleaseKeptBlock();
     const bool resident = ResetResidentPeak();
     const long long rssStart = StatusKiB("VmRSS");
     const long long heapStart = g_live.load();
@@ -154,11 +131,8 @@ int Measure(size_t decodedSize) {
     if (rssPeak >= 0)
         std::printf("  resident peak %9lld (%+8lld)", coded + rssPeak, rssPeak - allowed);
     std::printf("\n");
-    // The constant: small bookkeeping, and for blocks of several megabytes,
-    // which are mapped in whole huge pages, up to one huge page each for the
-    // three that can be alive at once and one more while a block is being
-    // aligned.
-    const long long constant = 256 * 1024 + (decodedSize >= (size_t(4) << 20) ? 4 * (2 << 20) : 0);
+    // The constant: the encoder's 64 KiB of headroom and small bookkeeping.
+    const long long constant = 256 * 1024;
     return heapPeak - allowed <= constant ? 0 : 1;
 }
 

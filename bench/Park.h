@@ -30,5 +30,15 @@ const Park& CachedPark(size_t decodedSize);
 Park MakeLongBlocks(size_t decodedSize, uint32_t seed = 2024);
 // Zero runs, short runs, repeated records and random bytes, mixed.
 Park MakeNoisy(size_t decodedSize, uint32_t seed = 2024);
+// A small park, as large as a sample park: one element on most tiles, two
+// on some, then park data. Below kMapArea, where MakePark has no room.
+Park MakeSmallPark(size_t decodedSize, uint32_t seed = 2024);
+// 8-byte records like map elements, each byte taking one of few values.
+Park MakeRecords(size_t decodedSize, uint32_t seed = 2024);
+// Zero runs of 2 to 20 bytes between single non-zero bytes.
+Park MakeSparse(size_t decodedSize, uint32_t seed = 2024);
+// Runs and literals of 40 to 125 bytes in turn, the literals' bytes at
+// random, so that two equal neighbours split a literal now and then.
+Park MakeMixedLong(size_t decodedSize, uint32_t seed = 2024);
 
 } // namespace qmv::bench

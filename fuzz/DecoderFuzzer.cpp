@@ -1,6 +1,6 @@
 // The decoder on arbitrary file bytes: it must agree with the byte-by-byte
 // reading of the format, report the same progress, and leave Progress at 0.
-// Long inputs are decoded in pieces walked side by side, so one input in
+// The fast copies take every block but those near the end, so one input in
 // sixteen is also tried repeated to some 66 KB, cut at a length it chooses;
 // not those that decode to many times their size, whose repetition would
 // take the reference decoder megabytes, and the fuzzer its speed.
@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 
 using namespace qmv;
 
@@ -18,8 +18,8 @@ namespace {
 
 // Returns the size of the decoded data.
 size_t Check(const fuzz::Bytes& input) {
-    reference::ProgressLog expectedLog;
-    const fuzz::Bytes expected = reference::Decode(input, &expectedLog);
+    definition::ProgressLog expectedLog;
+    const fuzz::Bytes expected = definition::Decode(input, &expectedLog);
 
     std::vector<float> redraws;
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });

@@ -23,7 +23,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 
 using namespace qmv;
 
@@ -60,11 +60,11 @@ bool ReferenceSound(const fuzz::Bytes& file, const fuzz::Bytes& decoded) {
     bool trailer = false;
     if (file.size() >= 4) {
         const uint32_t addend =
-            LE32(file, file.size() - 4) - reference::FileChecksum(fuzz::Bytes(file.begin(), file.end() - 4));
+            LE32(file, file.size() - 4) - definition::FileChecksum(fuzz::Bytes(file.begin(), file.end() - 4));
         trailer = addend == kAddendTD4 || addend == kAddendZeroInner || addend == kAddendNonZeroInner;
     }
     const uint32_t inner = decoded.size() >= 4 ? LE32(decoded, decoded.size() - 4) : 0;
-    return trailer && (inner == 0 || inner == reference::DataChecksum(decoded));
+    return trailer && (inner == 0 || inner == definition::DataChecksum(decoded));
 }
 
 enum class Answer { NoQuestion, Yes, No };
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const SceneryOptions options = fuzz::OptionsFrom(flags);
     const bool tooBig = ReferenceDecodedSize(file) > kMaxDecodedSize;
-    fuzz::Bytes converted = tooBig ? fuzz::Bytes{} : reference::Decode(file);
+    fuzz::Bytes converted = tooBig ? fuzz::Bytes{} : definition::Decode(file);
     const bool sound = !tooBig && ReferenceSound(file, converted);
     const fuzz::ReferenceResult ref = fuzz::ReferenceConvert(converted, options);
-    const fuzz::Bytes expected = ref.complete ? reference::Encode(converted, path) : file;
+    const fuzz::Bytes expected = ref.complete ? definition::Encode(converted, path) : file;
 
     std::vector<EditPhase> phases;
     int questions = 0;

@@ -2,11 +2,12 @@
 // The coded file must be the byte-by-byte encoder's, and decoding it must
 // give the data back with its refreshed inner value.
 //
-// The first byte picks the file name. Above 200 KB the encoder starts with
-// room for the data and 64 KB more and grows when the blocks need it, so
-// one input in sixteen (first byte 0xF0 and up) is also tried repeated to
-// some 210 KB, cut at a length it chooses: data that codes to more than
-// itself then makes the output grow.
+// The first byte picks the file name and the kernels (the processor's or
+// those every processor runs). The encoder starts with room for the data
+// and 64 KB more and grows when the blocks need it, so one input in sixteen
+// (first byte 0xF0 and up) is also tried repeated to some 210 KB, cut at a
+// length it chooses: data that codes to more than itself then makes the
+// output grow.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 
 using namespace qmv;
 
@@ -23,16 +24,16 @@ namespace {
 // Names that select each trailer addend, and ones that must not.
 const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
 
-void Check(const std::string& name, const fuzz::Bytes& input) {
+void Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& input) {
     fuzz::Bytes refreshed = input;
-    reference::ProgressLog expectedLog;
-    const fuzz::Bytes expected = reference::Encode(refreshed, name, &expectedLog);
+    definition::ProgressLog expectedLog;
+    const fuzz::Bytes expected = definition::Encode(refreshed, name, &expectedLog);
 
     std::vector<float> redraws;
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     MemoryStream stream;
     stream.Assign(input.data(), input.size());
-    EncodeSavedGame(stream, name);
+    EncodeSavedGame(stream, name, kernels);
     SetRedrawProgressPainter({});
 
     const fuzz::Bytes coded(stream.Data(), stream.Data() + stream.Size());
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
     const fuzz::Bytes input(data + 1, data + size);
-    Check(name, input);
+    const KernelFlags kernels = (data[0] & 8) != 0 ? ProcessorKernels() : kPortableKernels;
+    Check(name, kernels, input);
     if (data[0] >= 0xF0 && !input.empty()) {
         const size_t length = 210 * 1024 + size_t(data[0] & 15) * 997;
         fuzz::Bytes longer;
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (longer.size() < length)
             longer.insert(longer.end(), input.begin(), input.end());
         longer.resize(length);
-        Check(name, longer);
+        Check(name, kernels, longer);
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "scenery/Scenery.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 
 using namespace qmv;
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cut && size < 2)
         return 0;
     const fuzz::Bytes rest(data + (cut ? 2 : 1), data + size);
-    fuzz::Bytes original = (data[0] & 0x10) ? reference::Decode(rest) : rest;
+    fuzz::Bytes original = (data[0] & 0x10) ? definition::Decode(rest) : rest;
     if (cut) {
         fuzz::Bytes probe = original;
         const fuzz::ReferenceResult whole = fuzz::ReferenceConvert(probe, SceneryOptions{});

@@ -2,27 +2,16 @@
 
 namespace qmv {
 
-// What the processor offers beyond the baseline instructions, asked once.
-// The codec and the conversions pick their wide kernels by these; every
-// kernel gives the same bytes.
-
+// Kernels beyond those every processor runs, as flags. A call chooses them
+// once, from what the processor offers, and passes them down to its loops;
+// every kernel gives the same bytes, so a test may pass any set this
+// processor runs.
+using KernelFlags = unsigned;
+inline constexpr KernelFlags kPortableKernels = 0;
 // AVX-512 with byte and word instructions.
-bool HasWideVectors();
-// The same, with byte compression (VBMI2) and POPCNT.
-bool HasWideCompression();
+inline constexpr KernelFlags kWideVectors = 1u << 0;
 
-// The bit-field extract of BMI1.
-bool HasBitFieldExtract();
-
-// More than one processor to run threads on, so that a chain of work that
-// does not depend on the rest can go on beside it.
-bool HasSecondProcessor();
-
-// For tests: with false, HasWideVectors, HasWideCompression and
-// HasBitFieldExtract report false, so the kernels that every processor runs
-// are used, as on a processor without the wide ones.
-void SetWideKernelsForTesting(bool allowed);
-// For tests: with false, HasSecondProcessor reports false.
-void SetSecondProcessorForTesting(bool allowed);
+// The kernels this processor runs, asked once.
+KernelFlags ProcessorKernels();
 
 } // namespace qmv

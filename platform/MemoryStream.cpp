@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <utility>
 
 #if defined(__linux__)
@@ -17,156 +16,47 @@ namespace qmv {
 namespace {
 size_t g_capacityLimit = 0;
 
-// Storage. A fresh page costs a fault on its first touch, and a saved game's
-// decoded data or coded body fills many thousands of them: on Linux, blocks
-// of several megabytes come straight from the system in huge pages, which
-// take one fault per 2 MiB. The capacity tells which kind a block is:
-// mapped blocks are exactly the capacities of kMapped and more.
-#if defined(__linux__)
-constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kMapped = size_t(4) << 20;
+// A fresh page costs a fault on its first touch, and a large saved game's
+// decoded data or coded body fills thousands of them; on Linux the blocks
+// of several megabytes are advised as huge pages, which take one fault per
+// 2 MiB. Only a hint: the bytes are the same either way.
+constexpr size_t kHugeFrom = size_t(4) << 20;
 
-size_t RoundToHugePages(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
-
-// A block of capacity bytes (a multiple of kHugePage) aligned to a huge
-// page, so that the system can back all of it with huge pages.
-void* MapBlock(size_t capacity) {
-    void* raw = ::mmap(nullptr, capacity + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const uintptr_t end = start + capacity + kHugePage;
-    if (end > aligned + capacity)
-        ::munmap(reinterpret_cast<void*>(aligned + capacity), end - (aligned + capacity));
-    ::madvise(reinterpret_cast<void*>(aligned), capacity, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
-}
-
-// One freed mapped block is kept back, so that the next block of the same
-// size (a decode after a decode, an encode after an encode) takes pages
-// already there instead of having fresh ones faulted in and zeroed: small
-// blocks get the same from malloc. It is given back before any other block
-// is mapped, and blocks above kKeptMost are never kept: malloc, too, keeps
-// freed memory of up to that size for reuse. (Handing the pages to the
-// system with MADV_FREE while kept cost more than half of what keeping
-// saves.) A kept block's old bytes stay until overwritten, as malloc's do.
-constexpr size_t kKeptMost = size_t(32) << 20;
-std::mutex g_keptLock;
-void* g_kept = nullptr;
-size_t g_keptCapacity = 0;
-
-void* TakeKept(size_t capacity) {
-    void* p = nullptr;
-    void* drop = nullptr;
-    size_t dropCapacity = 0;
-    {
-        const std::lock_guard<std::mutex> lock(g_keptLock);
-        if (g_kept != nullptr && g_keptCapacity == capacity)
-            p = g_kept;
-        else
-            drop = g_kept, dropCapacity = g_keptCapacity;
-        g_kept = nullptr;
-        g_keptCapacity = 0;
-    }
-    if (drop != nullptr)
-        ::munmap(drop, dropCapacity);
-    return p;
-}
-
-void UnmapBlock(void* p, size_t capacity) {
-    if (capacity <= kKeptMost) {
-        const std::lock_guard<std::mutex> lock(g_keptLock);
-        if (g_kept == nullptr) {
-            g_kept = p;
-            g_keptCapacity = capacity;
-            return;
-        }
-    }
-    ::munmap(p, capacity);
-}
-#else
-constexpr size_t kMapped = std::numeric_limits<size_t>::max();
+void AdviseHuge([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p == nullptr || n < kHugeFrom)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
+}
 
-[[maybe_unused]] bool IsMapped(size_t capacity) { return capacity >= kMapped; }
-
-// A new block for at least n bytes; sets capacity to what it holds.
 uint8_t* NewBlock(size_t n, size_t& capacity) {
-#if defined(__linux__)
-    if (n >= kMapped) {
-        const size_t rounded = RoundToHugePages(n);
-        void* p = TakeKept(rounded);
-        if (p == nullptr)
-            p = MapBlock(rounded);
-        if (p != nullptr)
-            capacity = rounded;
-        return static_cast<uint8_t*>(p);
-    }
-#endif
     void* p = std::malloc(n);
     if (p != nullptr)
         capacity = n;
+    AdviseHuge(p, n);
     return static_cast<uint8_t*>(p);
 }
 
-void FreeBlock(uint8_t* p, [[maybe_unused]] size_t capacity) {
-    if (p == nullptr)
-        return;
-#if defined(__linux__)
-    if (IsMapped(capacity)) {
-        UnmapBlock(p, capacity);
-        return;
-    }
-#endif
-    std::free(p);
-}
+void FreeBlock(uint8_t* p) { std::free(p); }
 
-// The block at p, of capacity bytes, made to hold n bytes, keeping its
-// first min(capacity, n) bytes; nullptr (and the old block untouched) when
-// memory runs out. Sets capacity to the new block's.
+// The block at p made to hold n bytes, keeping its first bytes; nullptr
+// (and the old block untouched) when memory runs out. Sets capacity to the
+// new block's.
 uint8_t* ResizeBlock(uint8_t* p, size_t& capacity, size_t n) {
-    if (p == nullptr)
-        return NewBlock(n, capacity);
-#if defined(__linux__)
-    if (IsMapped(capacity) && n >= kMapped) {
-        const size_t rounded = RoundToHugePages(n);
-        if (rounded > capacity)
-            TakeKept(0); // given back, as before any mapping
-        void* moved = ::mremap(p, capacity, rounded, MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED)
-            return nullptr;
-        capacity = rounded;
-        return static_cast<uint8_t*>(moved);
-    }
-    if (IsMapped(capacity) || n >= kMapped) {
-        size_t fresh = 0;
-        uint8_t* q = NewBlock(n, fresh);
-        if (q == nullptr)
-            return nullptr;
-        std::memcpy(q, p, std::min(capacity, n));
-        FreeBlock(p, capacity);
-        capacity = fresh;
-        return q;
-    }
-#endif
     void* q = std::realloc(p, n);
     if (q != nullptr)
         capacity = n;
+    AdviseHuge(q, n);
     return static_cast<uint8_t*>(q);
 }
 
 } // namespace
 
 void MemoryStream::SetCapacityLimitForTesting(size_t limit) { g_capacityLimit = limit; }
-
-void MemoryStream::ReleaseKeptBlock() {
-#if defined(__linux__)
-    TakeKept(0); // no block has capacity 0: whatever is kept goes
-#endif
-}
 
 MemoryStream::MemoryStream(MemoryStream&& other) noexcept { Swap(other); }
 
@@ -179,7 +69,7 @@ MemoryStream& MemoryStream::operator=(MemoryStream&& other) noexcept {
     return *this;
 }
 
-MemoryStream::~MemoryStream() { FreeBlock(data_, capacity_); }
+MemoryStream::~MemoryStream() { FreeBlock(data_); }
 
 void MemoryStream::Grow(size_t needed) {
     if (needed <= capacity_)
@@ -228,7 +118,7 @@ void MemoryStream::ShrinkToFit() {
     if (size_ == capacity_)
         return;
     if (size_ == 0) {
-        FreeBlock(data_, capacity_);
+        FreeBlock(data_);
         data_ = nullptr;
         capacity_ = 0;
         return;
@@ -289,7 +179,7 @@ void MemoryStream::Assign(const void* src, size_t n) {
         if (fresh == nullptr)
             throw OutOfMemoryError();
         std::memcpy(fresh, src, n);
-        FreeBlock(data_, capacity_);
+        FreeBlock(data_);
         data_ = fresh;
         capacity_ = capacity;
     } else if (n != 0 && src != data_) {

@@ -50,11 +50,6 @@ public:
     // Replaces the content with n bytes from src; position 0.
     void Assign(const void* src, size_t n);
 
-    // A freed large block may be kept for the next stream of its size; this
-    // gives it back to the system now, for measuring what a task holds at
-    // its peak.
-    static void ReleaseKeptBlock();
-
     // For fault-injection tests: the largest capacity any stream may grow to
     // (beyond it growth fails as if memory ran out). 0 means no limit.
     static void SetCapacityLimitForTesting(size_t limit);

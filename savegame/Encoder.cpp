@@ -1,17 +1,9 @@
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cstddef>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
 
 #include "platform/Cpu.h"
 #include "platform/WideKernels.h"
-#include "savegame/ChecksumKernels.h"
 #include "savegame/SaveGame.h"
 
 #if defined(__SSE2__)
@@ -33,7 +25,7 @@ inline uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Index of the lowest zero byte of v (v must hold one).
+// Index of the lowest zero byte of v, which must hold one.
 inline size_t FirstZeroByte(uint64_t v) {
     constexpr uint64_t lo = 0x0101010101010101ull, hi = 0x8080808080808080ull;
     return static_cast<size_t>(std::countr_zero((v - lo) & ~v & hi)) / 8;
@@ -95,9 +87,9 @@ public:
 
     // The maps of the stretch from start; the data must hold kReach bytes
     // from start on, and 64 bytes in front of it unless start is 0.
-    void Make(const uint8_t* data, size_t start) {
+    void Make(const uint8_t* data, size_t start, KernelFlags kernels) {
         before_ = start == 0 ? 0 : EqualNext(data + start - 64);
-        EqualWords(data + start, equal_);
+        EqualWords(data + start, equal_, kernels);
         uint64_t prev = before_;
         for (size_t w = 0; w < kWords; ++w) {
             const uint64_t e = equal_[w];
@@ -140,7 +132,7 @@ public:
 private:
     // The E words of a whole stretch, with the widest compares the
     // processor has.
-    static void EqualWords(const uint8_t* x, uint64_t* e);
+    static void EqualWords(const uint8_t* x, uint64_t* e, KernelFlags kernels);
 
     uint64_t before_ = 0;
     uint64_t equal_[kWords];
@@ -163,9 +155,9 @@ QMV_TARGET_WIDE inline uint64_t EqualNextWide(const uint8_t* x) {
 QMV_TARGET_WIDE void EqualWordsWide(const uint8_t* x, uint64_t* e) { EqualWordsBody<EqualNextWide>(x, e); }
 #endif
 
-void BlockMap::EqualWords(const uint8_t* x, uint64_t* e) {
+void BlockMap::EqualWords(const uint8_t* x, uint64_t* e, [[maybe_unused]] KernelFlags kernels) {
 #if QMV_WIDE_KERNELS
-    if (HasWideVectors())
+    if (kernels & kWideVectors)
         return EqualWordsWide(x, e);
 #endif
     EqualWordsPortable(x, e);
@@ -225,10 +217,11 @@ struct BlockCoder {
     // The same blocks as Run, from the block maps, for as long as the maps
     // can be made from the bytes in front of dataEnd; returns with pos at a
     // block start.
-    template <class Room> void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, Room&& room) {
+    template <class Room>
+    void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, KernelFlags kernels, Room&& room) {
         while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
             const size_t start = pos;
-            map.Make(in, start);
+            map.Make(in, start, kernels);
             const size_t end = std::min(stop, start + BlockMap::kStretch);
             room(end - start);
             CodeStretch(start, end, map);
@@ -379,187 +372,6 @@ private:
     }
 };
 
-// Both checksums of an encode: the inner value's over the data, which the
-// blocks in front of the inner value do not read, and the FileChecksum of
-// those blocks. Each is a chain that no processor can hurry, so where the
-// data is large and there is a second processor, a thread works out the
-// inner value's while this one codes the blocks; then whichever of the two
-// is free carries the FileChecksum on over the blocks already coded, a chunk
-// at a time. The body does not move while the thread reads a chunk of it.
-// Elsewhere both run here, in one loop, after the blocks.
-class EncodeChecksums {
-public:
-    // Below this much data a thread costs more than it saves.
-    static constexpr size_t kBesideFrom = 256 * 1024;
-    // The thread takes the FileChecksum on once this much is waiting, and
-    // at most four times as much at once, so that the coder waits at most
-    // some microseconds to move the body.
-    static constexpr size_t kChunk = 16 * 1024;
-    static constexpr size_t kMostChunk = 4 * kChunk;
-
-    // The thread works the inner value's chain out in chunks of this size.
-    // When no more than kSpinBytes of it are left, this thread, if it is
-    // waiting for the chain, stops sleeping and watches for its end: being
-    // woken costs about as long as the last of those bytes take.
-    static constexpr size_t kDataChunk = 64 * 1024;
-    static constexpr size_t kSpinBytes = 2 * kDataChunk;
-
-    EncodeChecksums(const uint8_t* data, size_t n) : data_(data), n_(n) {
-        if (n < kBesideFrom || !HasSecondProcessor())
-            return;
-        try {
-            beside_ = std::jthread([this] { Beside(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: both run here.
-        }
-    }
-    EncodeChecksums(const EncodeChecksums&) = delete; // the thread holds this
-    EncodeChecksums& operator=(const EncodeChecksums&) = delete;
-    ~EncodeChecksums() { Stop(); }
-
-    // Moves the body by move(), which returns where it is now, while no
-    // chunk of it is being read; the thread reads it from there on.
-    template <class Move> void MoveBody(Move&& move) {
-        if (!beside_.joinable()) {
-            move();
-            return;
-        }
-        std::unique_lock hold(lock_);
-        wake_.wait(hold, [this] { return !reading_; });
-        base_ = move();
-    }
-
-    // The body, at base, is final in front of end.
-    void Coded(const uint8_t* base, size_t end) {
-        if (!beside_.joinable())
-            return;
-        bool due;
-        {
-            std::lock_guard hold(lock_);
-            base_ = base;
-            coded_ = end;
-            due = !reading_ && DataDone() && end - fileAt_ >= kChunk;
-        }
-        if (due)
-            wake_.notify_all();
-    }
-
-    // The inner value's checksum, and the FileChecksum of the m body bytes
-    // at body, from 0.
-    void Finish(const uint8_t* body, size_t m, uint32_t& dataSum, uint32_t& fileSum) {
-        if (!beside_.joinable()) {
-            detail::BothChecksums(data_, n_, body, m, dataSum, fileSum);
-            return;
-        }
-        std::unique_lock hold(lock_);
-        finishing_ = true; // the rest of the chain is this thread's
-        wake_.wait(hold, [this] { return !reading_; });
-        const size_t from = fileAt_;
-        const uint32_t sum = fileSum_;
-        hold.unlock();
-        fileSum = detail::FileChecksumKernel(sum, body + from, m - from);
-        hold.lock();
-        wake_.wait(hold, [this] { return DataDone() || nearlyDone_; });
-        hold.unlock();
-        while (!DataDone())
-            Pause();
-        dataSum = dataSum_;
-        Stop();
-    }
-
-    // The inner value's checksum alone, for when the coding failed.
-    uint32_t DataSum() {
-        if (!beside_.joinable())
-            return detail::DataChecksumKernel(49, data_, n_);
-        {
-            std::unique_lock hold(lock_);
-            finishing_ = true;
-            wake_.wait(hold, [this] { return DataDone(); });
-        }
-        Stop();
-        return dataSum_;
-    }
-
-private:
-    bool DataDone() const { return dataDone_.load(std::memory_order_acquire); }
-
-    static void Pause() {
-#if defined(__SSE2__)
-        _mm_pause();
-#else
-        std::this_thread::yield();
-#endif
-    }
-
-    void Beside() {
-        size_t at = 0;
-        uint32_t sum = 49;
-        bool near = false;
-        while (at < n_) {
-            const size_t step = std::min(kDataChunk, n_ - at);
-            sum = detail::DataChecksumKernel(sum, data_ + at, step);
-            at += step;
-            if (!near && n_ - at <= kSpinBytes) {
-                near = true;
-                {
-                    std::lock_guard hold(lock_);
-                    nearlyDone_ = true;
-                }
-                wake_.notify_all();
-            }
-        }
-        std::unique_lock hold(lock_);
-        dataSum_ = sum;
-        dataDone_.store(true, std::memory_order_release);
-        wake_.notify_all();
-        for (;;) {
-            wake_.wait(hold, [this] { return stop_ || finishing_ || coded_ - fileAt_ >= kChunk; });
-            if (stop_ || finishing_)
-                return;
-            const uint8_t* from = base_ + fileAt_;
-            const size_t n = std::min(coded_ - fileAt_, kMostChunk);
-            uint32_t s = fileSum_;
-            reading_ = true;
-            hold.unlock();
-            s = detail::FileChecksumKernel(s, from, n);
-            hold.lock();
-            fileSum_ = s;
-            fileAt_ += n;
-            reading_ = false;
-            wake_.notify_all();
-        }
-    }
-
-    void Stop() {
-        if (!beside_.joinable())
-            return;
-        {
-            std::lock_guard hold(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        beside_.join();
-    }
-
-    const uint8_t* data_;
-    size_t n_;
-    // dataSum_ is set; set under the lock, and read with or without it.
-    std::atomic<bool> dataDone_{false};
-    std::mutex lock_;
-    std::condition_variable wake_;
-    // Under the lock:
-    const uint8_t* base_ = nullptr; // the body
-    size_t coded_ = 0;              // the body is final in front of this
-    size_t fileAt_ = 0;             // the FileChecksum has taken the body in front of this
-    uint32_t fileSum_ = 0;
-    uint32_t dataSum_ = 0;
-    bool nearlyDone_ = false; // no more than kSpinBytes of the chain left
-    bool reading_ = false;    // the thread reads the body
-    bool finishing_ = false;  // this thread takes the rest
-    bool stop_ = false;
-    std::jthread beside_; // last: stopped before the members it uses go
-};
-
 } // namespace
 
 uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int count) {
@@ -573,93 +385,56 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
     return out + count;
 }
 
-size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out) {
+size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out, KernelFlags kernels) {
     BlockCoder coder{data, size, out};
     BlockMap map;
-    // The caller's MaxCodedBodySize(size) holds every block and the pieces
-    // copied past the last mapped one: the body is at most 4/3 of the data,
-    // and the maps stop more than a stretch's look-ahead before its end.
-    coder.RunMapped(size, size, map, [](size_t) {});
+    // MaxCodedBodySize(size) holds every block and the pieces copied past
+    // the last mapped one: the body is at most 4/3 of the data, and the maps
+    // stop more than a stretch's look-ahead before its end.
+    coder.RunMapped(size, size, map, kernels, [](size_t) {});
     coder.Run(size, [](size_t) {});
     return static_cast<size_t>(coder.out - out);
 }
 
-void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName) {
+void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName, KernelFlags kernels) {
     uint8_t* data = WorkStream.Data();
     const size_t size = static_cast<size_t>(WorkStream.Size());
-    const bool hasInner = size >= 4;
     // Data shorter than 4 bytes has no inner value; it takes the addend of a
     // zero inner value.
-    uint32_t inner = hasInner ? ReadLE32(data + size - 4) : 0;
-    bool refreshed = inner == 0;
-    auto refreshInner = [&](uint32_t checksum) {
-        WriteLE32(data + size - 4, checksum);
-        inner = checksum;
-        refreshed = true;
-    };
+    uint32_t inner = size >= 4 ? ReadLE32(data + size - 4) : 0;
+    if (inner != 0) {
+        inner = DataChecksumOf(data, size - 4);
+        WriteLE32(data + size - 4, inner);
+    }
 
     // The body is rarely longer than the data, though it may reach 4/3 of
     // it (a literal of one byte followed by a run of two, over and over):
-    // start with the size of the data and grow only when the blocks need it.
+    // it starts with the size of the data and grows only when the blocks
+    // need it, so that an edit holds no more than twice the decoded size.
+    constexpr size_t kHeadroom = 64 * 1024;
+    const size_t most = MaxCodedBodySize(size) + 32;
     MemoryStream ScratchStream;
-    BlockCoder coder{data, size, nullptr};
+    ScratchStream.Reserve(std::min(most, size + kHeadroom));
+    BlockCoder coder{data, size, ScratchStream.Data()};
     BlockMap map;
     // CodedRoom for the blocks, and the trailer after them.
-    std::optional<EncodeChecksums> sums;
     auto room = [&](size_t bytes) {
-        uint8_t* base = ScratchStream.Data();
-        const size_t used = static_cast<size_t>(coder.out - base);
+        const size_t used = static_cast<size_t>(coder.out - ScratchStream.Data());
         const size_t needed = used + CodedRoom(bytes) + 4;
         if (needed > ScratchStream.Capacity()) {
-            const size_t most = MaxCodedBodySize(size) + 32;
-            auto grow = [&] {
-                ScratchStream.Reserve(
-                    std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
-                coder.out = ScratchStream.Data() + used;
-                return static_cast<const uint8_t*>(ScratchStream.Data());
-            };
-            if (sums)
-                sums->MoveBody(grow);
-            else
-                grow();
+            ScratchStream.Reserve(
+                std::min(most, std::max(needed, ScratchStream.Capacity() + ScratchStream.Capacity() / 4)));
+            coder.out = ScratchStream.Data() + used;
         }
-        if (sums)
-            sums->Coded(ScratchStream.Data(), used);
     };
-    uint32_t fileSum = 0;
-    size_t prefix = 0;
-    try {
-        constexpr size_t kHeadroom = 64 * 1024;
-        ScratchStream.Reserve(std::min(MaxCodedBodySize(size) + 32, size + kHeadroom));
-        coder.out = ScratchStream.Data();
-        if (!refreshed) {
-            // The blocks in front of the inner value do not depend on it:
-            // code them first, then refresh it and code the rest.
-            sums.emplace(data, size - 4);
-            constexpr size_t kLookAhead = kMaxBlock + 1;
-            const size_t safe = size >= 4 + kLookAhead ? size - 4 - kLookAhead + 1 : 0;
-            coder.RunMapped(safe, size - 4, map, room);
-            coder.Run(safe, room);
-            prefix = static_cast<size_t>(coder.out - ScratchStream.Data());
-            uint32_t dataSum = 0;
-            sums->Finish(ScratchStream.Data(), prefix, dataSum, fileSum);
-            sums.reset();
-            refreshInner(dataSum);
-        }
-        coder.RunMapped(size, size, map, room);
-        coder.Run(size, room);
-    } catch (...) {
-        // The inner value is refreshed before the blocks are coded.
-        if (!refreshed)
-            refreshInner(sums ? sums->DataSum() : DataChecksumOf(data, size - 4));
-        throw;
-    }
+    coder.RunMapped(size, size, map, kernels, room);
+    coder.Run(size, room);
 
     uint8_t* const body = ScratchStream.Data();
-    uint8_t* end = coder.out;
-    fileSum = detail::FileChecksumKernel(fileSum, body + prefix, static_cast<size_t>(end - body) - prefix);
-    WriteLE32(end, fileSum + TrailerAddend(CurrentFileName, inner));
-    ScratchStream.Resize(static_cast<size_t>(end + 4 - body));
+    const size_t used = static_cast<size_t>(coder.out - body);
+    const uint32_t fileSum = FileChecksumOf(body, used);
+    WriteLE32(body + used, fileSum + TrailerAddend(CurrentFileName, inner));
+    ScratchStream.Resize(used + 4);
     ScratchStream.ShrinkToFit();
     WorkStream.Swap(ScratchStream);
     WorkStream.SetPosition(WorkStream.Size());

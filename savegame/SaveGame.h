@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Cpu.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
 
@@ -52,7 +53,8 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut);
 // refreshed, blocks coded, trailer appended with the addend that the
 // extension of CurrentFileName selects. Calls RedrawProgress after every
 // 5001 input bytes; Progress keeps the last value stored.
-void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName);
+void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
+                     KernelFlags kernels = ProcessorKernels());
 
 // State of the block coder, which is also the kind of block WriteBlock
 // writes: Run gives a run block; Idle and Literal a literal block.
@@ -66,7 +68,7 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 // The block coding alone (no inner value, no trailer): codes size bytes of
 // data into out, which must hold MaxCodedBodySize(size) bytes, and returns
 // the length of the body. Reports progress as the encoder does.
-size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out);
+size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out, KernelFlags kernels = ProcessorKernels());
 inline size_t MaxCodedBodySize(size_t size) { return size + size / 3 + 16; }
 // The most bytes the encoder writes from where its output stands, while it
 // codes the blocks that start in the next n bytes of data: a block writes at

@@ -138,10 +138,11 @@ QMV_TARGET_WIDE inline int MarksWide(const uint8_t* e) {
 
 #endif
 
-template <bool Apply> void ConvertMap(uint8_t* data, const SceneryOptions& options, SceneryReport& report) {
+template <bool Apply>
+void ConvertMap(uint8_t* data, const SceneryOptions& options, SceneryReport& report, [[maybe_unused]] KernelFlags kernels) {
     size_t from = kMapStart;
 #if QMV_WIDE_KERNELS
-    if (HasWideVectors())
+    if (kernels & kWideVectors)
         from = ConvertWide<Apply>(data, options, report);
 #endif
     Convert<Apply>(data, from, options, report);
@@ -190,9 +191,9 @@ QMV_TARGET_WIDE SceneryReport MeasureWide(const uint8_t* data, size_t size) {
 }
 #endif
 
-SceneryReport Measure(const uint8_t* data, size_t size) {
+SceneryReport Measure(const uint8_t* data, size_t size, [[maybe_unused]] KernelFlags kernels) {
 #if QMV_WIDE_KERNELS
-    if (HasWideVectors())
+    if (kernels & kWideVectors)
         return MeasureWide(data, size);
 #endif
     return MeasurePortable(data, size);
@@ -200,21 +201,21 @@ SceneryReport Measure(const uint8_t* data, size_t size) {
 
 } // namespace
 
-SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options) {
-    SceneryReport r = Measure(data, size);
+SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options, KernelFlags kernels) {
+    SceneryReport r = Measure(data, size, kernels);
     if (r.MapComplete)
-        ConvertMap<false>(const_cast<uint8_t*>(data), options, r);
+        ConvertMap<false>(const_cast<uint8_t*>(data), options, r, kernels);
     return r;
 }
 
-SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& options) {
+SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& options, KernelFlags kernels) {
     uint8_t* data = WorkStream.Data();
     const auto size = static_cast<size_t>(WorkStream.Size());
     // Check that every tile is there before touching a byte, so that data
     // that is not a whole map comes back unchanged.
-    SceneryReport r = Measure(data, size);
+    SceneryReport r = Measure(data, size, kernels);
     if (r.MapComplete)
-        ConvertMap<true>(data, options, r);
+        ConvertMap<true>(data, options, r, kernels);
     WorkStream.SetPosition(static_cast<int64_t>(r.MapComplete ? r.MapEnd : size));
     return r;
 }

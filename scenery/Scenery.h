@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Cpu.h"
 #include "platform/MemoryStream.h"
 
 namespace qmv {
@@ -70,10 +71,13 @@ size_t WalkMap(const uint8_t* data, size_t size, Visit&& visit) {
 }
 
 // Applies the chosen conversions to the park map of the decoded data, in
-// place. When the map is incomplete it changes nothing.
-SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& options);
+// place. When the map is incomplete it changes nothing. The kernels are
+// those of this processor unless a caller chooses others.
+SceneryReport ConvertScenery(MemoryStream& WorkStream, const SceneryOptions& options,
+                             KernelFlags kernels = ProcessorKernels());
 
 // Counts what ConvertScenery would change, changing nothing.
-SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options);
+SceneryReport SurveyScenery(const uint8_t* data, size_t size, const SceneryOptions& options,
+                            KernelFlags kernels = ProcessorKernels());
 
 } // namespace qmv

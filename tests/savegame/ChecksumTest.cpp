@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "savegame/ChecksumKernels.h"
-#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 #include "tests/support/Hex.h"
 
 namespace qmv {
@@ -65,20 +63,18 @@ TEST(Checksums, LongInputsAgreeWithTheByteWiseDefinition) {
     }
     for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(5), size_t(7), size_t(8), size_t(9), data.size()}) {
         test::Bytes part(data.begin(), data.begin() + static_cast<long>(n));
-        EXPECT_EQ(FileChecksumOf(part.data(), part.size()), reference::FileChecksum(part)) << n;
+        EXPECT_EQ(FileChecksumOf(part.data(), part.size()), definition::FileChecksum(part)) << n;
         MemoryStream s;
         test::Load(s, part);
-        EXPECT_EQ(DataChecksum(s), reference::DataChecksum(part)) << n;
+        EXPECT_EQ(DataChecksum(s), definition::DataChecksum(part)) << n;
     }
 }
 
-// The kernels take the sums in groups (nine bytes of FileChecksum at a
-// time, 64 bytes of DataChecksum with the zero bytes skipped, stretches of
-// packed non-zero bytes, or five low bytes at a time in pieces of 2000) and
-// the rest one by one; every length around a group edge and every mix of
-// zero and non-zero bytes must give the byte-wise sums, from each
-// DataChecksum kernel this processor can run.
-void GroupedSumsAgree(bool compacting) {
+// Every mix of zero and non-zero bytes, at every length up to 160 and
+// around the edges of 64-byte groups and 2 KiB stretches, gives the sums of
+// the definition, and a sum continued from another gives the sum of the
+// whole.
+TEST(Checksums, SumsAgreeWithTheDefinitionOnEveryMixAndLength) {
     struct Shape {
         const char* name;
         uint8_t (*byte)(size_t i, uint32_t noise);
@@ -107,25 +103,15 @@ void GroupedSumsAgree(bool compacting) {
         std::vector<size_t> lengths;
         for (size_t n = 0; n <= data.size(); n += n < 160 ? 1 : 37)
             lengths.push_back(n);
-        // Stretches of 2048; the low-byte kernel's pieces end 2005 and
-        // 4005 bytes in.
-        for (size_t edge : {2005, 2048, 4005, 4096})
+        for (size_t edge : {2048, 4096})
             lengths.insert(lengths.end(), {edge - 64, edge - 5, edge - 1, edge, edge + 1, edge + 4, edge + 63, edge + 64});
         for (size_t n : lengths) {
             const test::Bytes part(data.begin(), data.begin() + static_cast<long>(n));
-            ASSERT_EQ(FileChecksumOf(part.data(), n), reference::FileChecksum(part)) << shape.name << " " << n;
+            ASSERT_EQ(FileChecksumOf(part.data(), n), definition::FileChecksum(part)) << shape.name << " " << n;
             test::Bytes withInner = part;
             withInner.insert(withInner.end(), {1, 2, 3, 4});
-            const uint32_t expected = reference::DataChecksum(withInner);
+            const uint32_t expected = definition::DataChecksum(withInner);
             ASSERT_EQ(DataChecksumOf(part.data(), n), expected) << shape.name << " " << n;
-            ASSERT_EQ(detail::DataChecksumGroups(49, part.data(), n), expected) << shape.name << " " << n;
-            ASSERT_EQ(detail::DataChecksumDensePortable(49, part.data(), n), expected) << shape.name << " " << n;
-            if (HasBitFieldExtract()) {
-                ASSERT_EQ(detail::DataChecksumDenseExtract(49, part.data(), n), expected) << shape.name << " " << n;
-            }
-            if (compacting) {
-                ASSERT_EQ(detail::DataChecksumCompacting(49, part.data(), n), expected) << shape.name << " " << n;
-            }
         }
         // A sum continued from another gives the sum of the whole.
         for (size_t cut : {size_t(0), size_t(1), size_t(17), size_t(64), size_t(100), size_t(699)}) {
@@ -137,46 +123,6 @@ void GroupedSumsAgree(bool compacting) {
                 << shape.name << " cut " << cut;
         }
     }
-}
-
-TEST(Checksums, GroupedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) { GroupedSumsAgree(false); }
-
-TEST(Checksums, CompactedSumsAgreeWithTheByteWiseDefinitionAtEveryEdge) {
-    if (!detail::HasCompactingKernel())
-        GTEST_SKIP() << "this processor has no AVX-512 VBMI2, so the compacting kernel cannot run here";
-    GroupedSumsAgree(true);
-}
-
-// The encoder takes both sums in one loop; whatever the two lengths, each
-// must be the sum taken alone.
-TEST(Checksums, BothSumsInOneLoopAreEachSumAlone) {
-    test::Bytes data(20000), body(30000);
-    uint32_t x = 77;
-    for (size_t i = 0; i < data.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        data[i] = (x >> 8) % 3 == 0 ? uint8_t(x >> 16) : 0;
-    }
-    for (auto& b : body) {
-        x = x * 1103515245u + 12345u;
-        b = uint8_t(x >> 16);
-    }
-    const size_t dataLengths[] = {0, 1, 63, 64, 2047, 2048, 2049, 5000, 20000};
-    const size_t bodyLengths[] = {0, 17, 63, 64, 65, 100, 4097, 12345, 30000};
-    for (bool wide : {false, true}) {
-        SetWideKernelsForTesting(wide);
-        for (size_t n : dataLengths) {
-            for (size_t m : bodyLengths) {
-                uint32_t dataSum = 0, fileSum = 0;
-                detail::BothChecksums(data.data(), n, body.data(), m, dataSum, fileSum);
-                EXPECT_EQ(dataSum, detail::DataChecksumBytewise(49, data.data(), n)) << n << " and " << m;
-                EXPECT_EQ(fileSum, detail::FileChecksumBytewise(0, body.data(), m)) << n << " and " << m;
-            }
-        }
-    }
-    SetWideKernelsForTesting(true);
-    if (!detail::HasCompactingKernel())
-        GTEST_SKIP() << "checked with the portable kernels only: this processor has no AVX-512 VBMI2, so the "
-                        "shared loop cannot run here";
 }
 
 TEST(Checksums, TrailerAddendFollowsTheExtension) {

@@ -2,37 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <string>
 
-#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 #include "tests/support/Hex.h"
-
-// One allocation with operator new fails on demand, so that the decoder's
-// own bookkeeping can be made to run out of memory: -1 none, otherwise the
-// one after that many more.
-namespace {
-int g_allocationsBeforeFailure = -1;
-} // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (g_allocationsBeforeFailure == 0) {
-        g_allocationsBeforeFailure = -1;
-        throw std::bad_alloc();
-    }
-    if (g_allocationsBeforeFailure > 0)
-        --g_allocationsBeforeFailure;
-    if (void* p = std::malloc(n == 0 ? 1 : n))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace qmv {
 namespace {
@@ -85,7 +59,7 @@ TEST(Decoder, BlockTable) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test::ToHex(Decode(c.in)), test::ToHex(c.out)) << c.name;
-        EXPECT_EQ(Decode(c.in), reference::Decode(c.in)) << c.name;
+        EXPECT_EQ(Decode(c.in), definition::Decode(c.in)) << c.name;
     }
 }
 
@@ -95,7 +69,7 @@ TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
             Bytes in{static_cast<uint8_t>(c)};
             for (size_t i = 0; i < tail; ++i)
                 in.push_back(static_cast<uint8_t>(i * 31 + 1));
-            ASSERT_EQ(Decode(in), reference::Decode(in)) << "control " << c << " tail " << tail;
+            ASSERT_EQ(Decode(in), definition::Decode(in)) << "control " << c << " tail " << tail;
         }
     }
 }
@@ -119,7 +93,7 @@ TEST(Decoder, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
                 in.push_back(static_cast<uint8_t>(0xA0 + i));
             for (size_t i = 0; i < after; ++i)
                 in.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0x02 : i));
-            ASSERT_EQ(Decode(in), reference::Decode(in)) << "control " << int(c) << ", " << after << " bytes after";
+            ASSERT_EQ(Decode(in), definition::Decode(in)) << "control " << int(c) << ", " << after << " bytes after";
         }
     }
 }
@@ -163,16 +137,15 @@ TEST(Decoder, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
         for (int k = 0; k < n; ++k)
             in.push_back(static_cast<uint8_t>(x >> (k % 24)));
     }
-    reference::ProgressLog log;
-    const Bytes expected = reference::Decode(in, &log);
+    definition::ProgressLog log;
+    const Bytes expected = definition::Decode(in, &log);
     ProgressRecorder rec;
     EXPECT_EQ(Decode(in), expected);
     EXPECT_EQ(rec.values, log.values);
 }
 
-// Large inputs are decoded in pieces walked side by side; wherever the
-// pieces are cut, the result and every progress call must be those of the
-// byte-wise decoder.
+// Large inputs of every kind of block, cut anywhere: the result and every
+// progress call must be those of the definition.
 TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
     uint32_t x = 7;
     auto next = [&x] { return x = x * 1664525u + 1013904223u; };
@@ -224,8 +197,8 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                              in.push_back(static_cast<uint8_t>(next() >> 24));
                          in.insert(in.end(), {0xFF, static_cast<uint8_t>(r >> 24)});
                      })});
-    // Long blocks are copied whole and short ones in pieces, chosen per
-    // part of the input; parts of both kinds are decoded side by side.
+    // Long blocks are copied whole and short ones in pieces, stretches of
+    // each in turn.
     cases.push_back({"long and short stretches in turn", stream(300000, [&](Bytes& in) {
                          const bool longBlocks = (in.size() / 9000) % 2 == 0;
                          const uint32_t r = next();
@@ -252,36 +225,29 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
                          }
                      })});
     // Cut at many sizes, so that the input ends inside a block, on a block
-    // boundary and inside the last literal, with any number of pieces; with
-    // the portable kernels and with the wide ones where the processor has
-    // them.
-    for (bool wide : {false, true}) {
-        SetWideKernelsForTesting(wide);
-        SCOPED_TRACE(wide ? "wide kernels where the processor has them" : "portable kernels");
-        for (const Case& c : cases) {
-            for (size_t size : {size_t(5000), size_t(16383), size_t(16389), size_t(40000), size_t(65536), size_t(65541),
-                                size_t(98310), size_t(131080), c.in.size()}) {
-                for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(77)}) {
-                    if (size < cut || size - cut > c.in.size())
-                        continue;
-                    const Bytes in(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(size - cut));
-                    reference::ProgressLog log;
-                    const Bytes expected = reference::Decode(in, &log);
-                    ProgressRecorder rec;
-                    ASSERT_EQ(Decode(in), expected) << c.name << ", " << in.size() << " bytes";
-                    ASSERT_EQ(rec.values, log.values) << c.name << ", " << in.size() << " bytes";
-                }
+    // boundary and inside the last literal.
+    for (const Case& c : cases) {
+        for (size_t size : {size_t(5000), size_t(16383), size_t(16389), size_t(40000), size_t(65536), size_t(65541),
+                            size_t(98310), size_t(131080), c.in.size()}) {
+            for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(77)}) {
+                if (size < cut || size - cut > c.in.size())
+                    continue;
+                const Bytes in(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(size - cut));
+                definition::ProgressLog log;
+                const Bytes expected = definition::Decode(in, &log);
+                ProgressRecorder rec;
+                ASSERT_EQ(Decode(in), expected) << c.name << ", " << in.size() << " bytes";
+                ASSERT_EQ(rec.values, log.values) << c.name << ", " << in.size() << " bytes";
             }
         }
     }
-    SetWideKernelsForTesting(true);
 }
 
-// A literal whose last 16-byte piece reaches 15 bytes past its end,
-// followed by one-byte literals that write less than that: at every
-// alignment of this pattern against the pieces the input is cut into, the
-// decoded bytes stay those of the byte-wise decoder.
-TEST(Decoder, PiecesThatReachPastALiteralStayInsideTheirPart) {
+// A literal whose copy reaches past its end, followed by one-byte literals
+// that write less than that: at every alignment of this pattern against
+// the end of the input, where the fast copies stop, the decoded bytes stay
+// those of the byte-wise decoder.
+TEST(Decoder, CopiesThatReachPastALiteralAreOverwritten) {
     Bytes pattern = Hex("70");
     for (int k = 0; k < 113; ++k)
         pattern.push_back(static_cast<uint8_t>(0x80 + k));
@@ -294,17 +260,16 @@ TEST(Decoder, PiecesThatReachPastALiteralStayInsideTheirPart) {
         while (in.size() < 100000)
             in.insert(in.end(), pattern.begin(), pattern.end());
         in = Concat({in, kTrailer});
-        ASSERT_EQ(Decode(in), reference::Decode(in)) << "shifted by " << 2 * shift << " bytes";
+        ASSERT_EQ(Decode(in), definition::Decode(in)) << "shifted by " << 2 * shift << " bytes";
     }
 }
 
-// Blocks copied whole write 144 bytes whatever their length: a one-byte
-// literal in a part of long blocks writes 143 bytes past its own output, a
-// 17-byte literal among short blocks 127. Each pattern ends in a stretch of
-// one-byte literals; the shifts move the cuts between the parts the input
-// is decoded in through that stretch, and the later blocks of each part
-// must overwrite the excess before anything reaches the next.
-TEST(Decoder, WholeBlockCopiesStayInsideTheirPart) {
+// Blocks copied whole write 144 bytes whatever their length: a 17-byte
+// literal writes 127 bytes past its own output. Each pattern ends in a
+// stretch of one-byte literals; the shifts move the end of the input and of
+// the output, where the fast copies stop, through that stretch, and the
+// later blocks must overwrite the excess.
+TEST(Decoder, WholeBlockCopiesAreOverwritten) {
     auto literal = [](Bytes& pattern, int length, int seed) {
         pattern.push_back(static_cast<uint8_t>(length - 1));
         for (int k = 0; k < length; ++k)
@@ -325,7 +290,6 @@ TEST(Decoder, WholeBlockCopiesStayInsideTheirPart) {
     literal(cases[1].pattern, 17, 1);
     oneByteLiterals(cases[1].pattern, 150);
     for (const Case& c : cases) {
-        // Parts are cut every 16 KiB.
         for (size_t shift = 0; shift < 400; shift += 2) {
             Bytes in;
             for (size_t k = 0; k < shift; k += 2)
@@ -333,7 +297,7 @@ TEST(Decoder, WholeBlockCopiesStayInsideTheirPart) {
             while (in.size() < 70000)
                 in.insert(in.end(), c.pattern.begin(), c.pattern.end());
             in = Concat({in, kTrailer});
-            ASSERT_EQ(Decode(in), reference::Decode(in)) << c.name << ", shifted by " << shift << " bytes";
+            ASSERT_EQ(Decode(in), definition::Decode(in)) << c.name << ", shifted by " << shift << " bytes";
         }
     }
 }
@@ -346,38 +310,6 @@ TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     EXPECT_THROW(DecodeSavedGame(s), OutOfMemoryError);
     MemoryStream::SetCapacityLimitForTesting(0);
     EXPECT_EQ(test::Content(s), in);
-}
-
-// Wherever the bookkeeping beside the output runs out of memory, the error
-// is the program's own and the file bytes stay.
-TEST(Decoder, MemoryFailureInTheBookkeepingIsTheProgramsOwnError) {
-    Bytes in;
-    for (int i = 0; i < 30000; ++i)
-        in.insert(in.end(), {0xFE, static_cast<uint8_t>(i)});
-    in = Concat({in, kTrailer});
-    int failed = 0;
-    for (int before = 0;; ++before) {
-        MemoryStream s;
-        test::Load(s, in);
-        bool outOfMemory = false;
-        g_allocationsBeforeFailure = before;
-        try {
-            DecodeSavedGame(s);
-        } catch (const OutOfMemoryError&) {
-            outOfMemory = true;
-        }
-        const bool allSucceeded = g_allocationsBeforeFailure >= 0;
-        g_allocationsBeforeFailure = -1;
-        if (allSucceeded) {
-            EXPECT_FALSE(outOfMemory);
-            break;
-        }
-        EXPECT_TRUE(outOfMemory) << "allocation " << before;
-        ++failed;
-        ASSERT_EQ(test::Content(s), in) << "allocation " << before;
-    }
-    // The walks, the segments, the progress marks and which are done.
-    EXPECT_GE(failed, 4);
 }
 
 TEST(Decoder, HandsTheFileBytesOverWhenAsked) {

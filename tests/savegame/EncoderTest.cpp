@@ -6,10 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Cpu.h"
-
 #include "savegame/SaveGame.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 #include "tests/support/Hex.h"
 #include "testkit/SavedGameBuilder.h"
 
@@ -24,10 +22,11 @@ using test::Hex;
 using test::Repeat;
 using test::Sequence;
 
-Bytes Encode(const Bytes& data, const std::string& name = "C:\\Parks\\Forest.SV4") {
+Bytes Encode(const Bytes& data, const std::string& name = "C:\\Parks\\Forest.SV4",
+             KernelFlags kernels = ProcessorKernels()) {
     MemoryStream s;
     test::Load(s, data);
-    EncodeSavedGame(s, name);
+    EncodeSavedGame(s, name, kernels);
     return test::Content(s);
 }
 
@@ -66,7 +65,7 @@ TEST(Encoder, BlockTable) {
          Concat({Hex("7A"), Sequence(0, 0x7A), Hex("FF 7B")})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(test::ToHex(reference::CodeBlocks(c.in)), test::ToHex(c.out)) << "reference: " << c.name;
+        EXPECT_EQ(test::ToHex(definition::CodeBlocks(c.in)), test::ToHex(c.out)) << "reference: " << c.name;
         EXPECT_EQ(test::ToHex(Body(c.in)), test::ToHex(c.out)) << c.name;
     }
 }
@@ -100,7 +99,7 @@ TEST(Encoder, WholeFiles) {
     for (const auto& c : cases) {
         EXPECT_EQ(test::ToHex(Encode(c.data, c.name)), test::ToHex(c.file)) << c.name;
         Bytes data = c.data;
-        EXPECT_EQ(Encode(c.data, c.name), reference::Encode(data, c.name)) << c.name;
+        EXPECT_EQ(Encode(c.data, c.name), definition::Encode(data, c.name)) << c.name;
     }
 }
 
@@ -184,7 +183,7 @@ TEST(Encoder, CodedRoomHoldsTheBlocksThatStartInAStretch) {
     for (const auto& shape : shapes) {
         // Where each block starts in the data, and what it writes.
         std::vector<size_t> starts, written;
-        const Bytes body = reference::CodeBlocks(shape.data);
+        const Bytes body = definition::CodeBlocks(shape.data);
         size_t at = 0;
         for (size_t pos = 0; pos < body.size();) {
             const auto c = static_cast<int8_t>(body[pos]);
@@ -212,51 +211,38 @@ TEST(Encoder, CodedRoomHoldsTheBlocksThatStartInAStretch) {
     EXPECT_EQ(worstOfOne, 126u);
 }
 
-// Above 200 KB the encoder starts with room for the data and 64 KB more:
-// data that codes to a third more than itself makes it grow, up to a long
-// literal that crosses into the bytes in front of the inner value.
-// Large data has its checksums worked out on a second thread where there is
-// one, while the body grows and moves under it; both ways give the bytes of
-// the byte-wise encoder.
+// The encoder starts with room for the data and 64 KB more: data that
+// codes to a third more than itself makes it grow, up to a long literal
+// that crosses into the bytes in front of the inner value.
 TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
     Bytes data = Concat({Growing(300000), Sequence(0, 0xFF), Sequence(0, 0x90), Hex("01 00 00 00")});
-    // Past the size from which the checksums go to a thread: a park-like
-    // body whose chunks the thread takes while the coder is still at work.
+    // A park-like body.
     Bytes mixed = testkit::RealisticPark(1u << 20, 7).Decoded();
     mixed.resize(mixed.size() - 4);
     mixed = Concat({mixed, Hex("09 00 00 00")});
     Bytes tail = Concat({Growing(250000), Repeat(0x33, 200), Sequence(1, 0xF0), Hex("05 06 07 08")});
-    // Long runs of bytes that are not zero: they code in no time, and the
-    // coder waits for the end of the inner value's chain.
+    // Long runs of bytes that are not zero.
     Bytes runs;
     for (uint32_t k = 0; runs.size() < (1u << 20); ++k)
         runs.insert(runs.end(), 100, static_cast<uint8_t>(k * 37 % 255 + 1));
     runs = Concat({runs, Hex("0A 00 00 00")});
-    for (bool second : {false, true}) {
-        SetSecondProcessorForTesting(second);
-        for (bool wide : {false, true}) {
-            SetWideKernelsForTesting(wide);
-            SCOPED_TRACE(std::string(wide ? "wide kernels where the processor has them" : "portable kernels") +
-                         (second ? ", a second thread where there is a second processor" : ", one thread"));
-            Bytes refreshed = data;
-            const Bytes expected = reference::Encode(refreshed, "park.SV4");
-            ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
-            // The thread may be reading the body just when it moves: a few
-            // rounds, so that a wrong hand-over shows.
-            for (int round = 0; round < (second ? 10 : 1); ++round)
-                ASSERT_EQ(Encode(data), expected) << "round " << round;
-            Bytes mixedRefreshed = mixed;
-            EXPECT_EQ(Encode(mixed), reference::Encode(mixedRefreshed, "C:\\Parks\\Forest.SV4"));
-            Bytes tailRefreshed = tail;
-            EXPECT_EQ(Encode(tail, "a.td4"), reference::Encode(tailRefreshed, "a.td4"));
-            Bytes runsRefreshed = runs;
-            const Bytes runsExpected = reference::Encode(runsRefreshed, "park.SV4");
-            for (int round = 0; round < (second ? 5 : 1); ++round)
-                ASSERT_EQ(Encode(runs), runsExpected) << "runs, round " << round;
-        }
+    Bytes refreshed = data;
+    const Bytes expected = definition::Encode(refreshed, "park.SV4");
+    ASSERT_GT(expected.size(), data.size() + 64 * 1024) << "the output must outgrow the first room";
+    Bytes mixedRefreshed = mixed;
+    const Bytes mixedExpected = definition::Encode(mixedRefreshed, "C:\\Parks\\Forest.SV4");
+    Bytes tailRefreshed = tail;
+    const Bytes tailExpected = definition::Encode(tailRefreshed, "a.td4");
+    Bytes runsRefreshed = runs;
+    const Bytes runsExpected = definition::Encode(runsRefreshed, "park.SV4");
+    // With the kernels every processor runs and with this processor's.
+    for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()}) {
+        SCOPED_TRACE(kernels == kPortableKernels ? "portable kernels" : "this processor's kernels");
+        EXPECT_EQ(Encode(data, "park.SV4", kernels), expected);
+        EXPECT_EQ(Encode(mixed, "C:\\Parks\\Forest.SV4", kernels), mixedExpected);
+        EXPECT_EQ(Encode(tail, "a.td4", kernels), tailExpected);
+        EXPECT_EQ(Encode(runs, "park.SV4", kernels), runsExpected);
     }
-    SetWideKernelsForTesting(true);
-    SetSecondProcessorForTesting(true);
 }
 
 // Progress is painted on the thread that encodes, never on a helper.
@@ -273,8 +259,7 @@ TEST(Encoder, ProgressOfLargeDataIsPaintedOnTheCallersThread) {
     EXPECT_EQ(elsewhere, 0);
 }
 
-// A failure to grow the output, for small data and for data whose inner
-// value's checksum is being worked out on a second thread at the time.
+// A failure to grow the output, at the start and once it has grown.
 TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
     const struct {
         const char* what;
@@ -293,7 +278,7 @@ TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
         EXPECT_THROW(EncodeSavedGame(s, "park.SV4"), OutOfMemoryError);
         MemoryStream::SetCapacityLimitForTesting(0);
         Bytes refreshed = c.data;
-        reference::Encode(refreshed, "park.SV4");
+        definition::Encode(refreshed, "park.SV4");
         EXPECT_EQ(test::Content(s), refreshed);
     }
 }

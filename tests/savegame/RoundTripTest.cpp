@@ -2,10 +2,9 @@
 
 #include <random>
 
-#include "platform/Cpu.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
-#include "tests/savegame/Reference.h"
+#include "savegame/Definition.h"
 #include "tests/support/Hex.h"
 
 namespace qmv {
@@ -43,20 +42,19 @@ TEST(RoundTrip, FastCodecAgreesWithTheByteWiseOneOnRandomData) {
         const std::string name = round % 7 == 0 ? "park.td4" : "park.SV4";
 
         Bytes refreshed = data;
-        const Bytes expected = reference::Encode(refreshed, name);
+        const Bytes expected = definition::Encode(refreshed, name);
         const Bytes coded = testkit::EncodeBytes(data, name);
         ASSERT_EQ(coded, expected) << "round " << round << ": " << test::ToHex(data);
         ASSERT_EQ(testkit::DecodeBytes(coded), refreshed) << "round " << round;
-        ASSERT_EQ(testkit::DecodeBytes(coded), reference::Decode(coded)) << "round " << round;
+        ASSERT_EQ(testkit::DecodeBytes(coded), definition::Decode(coded)) << "round " << round;
     }
 }
 
-// Long data, so that the encoder codes most of it from its maps of equal
-// neighbours: pieces that sit on the 125-byte limits (runs of 124 to 127
+// Long data: pieces that sit on the 125-byte limits (runs of 124 to 127
 // and 249 to 251, literals of 123 to 126 before a run, a literal of 124
-// followed by a pair, a run of 126 followed by a literal), stretches longer
-// than a map, and all of it at random places relative to the maps' edges
-// and to the inner value.
+// followed by a pair, a run of 126 followed by a literal), long stretches
+// of zeros and of noise, all of it at random places relative to the inner
+// value and to the encoder's 64 KiB stretches.
 Bytes LongData(std::mt19937& rng) {
     Bytes data;
     const size_t size = 4000 + rng() % 70000;
@@ -108,20 +106,24 @@ Bytes LongData(std::mt19937& rng) {
     return data;
 }
 
-// Once with the processor's wide instructions, where it has them, and once
-// with the kernels every processor runs.
+// The encoder's maps of equal neighbours, once with the processor's wide
+// compares, where it has them, and once with those every processor runs.
 class EveryKernel : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        SetWideKernelsForTesting(true);
-        if (GetParam() && !HasWideVectors())
+        if (GetParam() && (ProcessorKernels() & kWideVectors) == 0)
             GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
-        SetWideKernelsForTesting(GetParam());
     }
-    void TearDown() override { SetWideKernelsForTesting(true); }
+    KernelFlags Kernels() const { return GetParam() ? kWideVectors : kPortableKernels; }
+    Bytes Encode(const Bytes& data, const std::string& name) const {
+        MemoryStream s;
+        s.Assign(data.data(), data.size());
+        EncodeSavedGame(s, name, Kernels());
+        return Bytes(s.Data(), s.Data() + s.Size());
+    }
 };
 
-TEST_P(EveryKernel, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
+TEST_P(EveryKernel, LongDataAgreesWithTheByteWiseOne) {
     std::mt19937 rng(7125);
     for (int round = 0; round < 150; ++round) {
         Bytes data = LongData(rng);
@@ -133,27 +135,27 @@ TEST_P(EveryKernel, MappedCodingAgreesWithTheByteWiseOneOnLongData) {
         const std::string name = round % 4 == 0 ? "park.TD4" : "park.SV4";
 
         Bytes refreshed = data;
-        reference::ProgressLog log;
-        const Bytes expected = reference::Encode(refreshed, name, &log);
+        definition::ProgressLog log;
+        const Bytes expected = definition::Encode(refreshed, name, &log);
         std::vector<float> seen;
         SetRedrawProgressPainter([&] { seen.push_back(Progress); });
-        const Bytes coded = testkit::EncodeBytes(data, name);
+        const Bytes coded = Encode(data, name);
         SetRedrawProgressPainter({});
         ASSERT_EQ(coded, expected) << "round " << round << ", " << data.size() << " bytes";
         ASSERT_EQ(seen, log.values) << "round " << round;
 
         Bytes body(MaxCodedBodySize(data.size()));
-        body.resize(EncodeBlocks(refreshed.data(), refreshed.size(), body.data()));
+        body.resize(EncodeBlocks(refreshed.data(), refreshed.size(), body.data(), Kernels()));
         ASSERT_EQ(body, Bytes(expected.begin(), expected.end() - 4)) << "round " << round;
         ASSERT_EQ(testkit::DecodeBytes(coded), refreshed) << "round " << round;
     }
 }
 
-TEST_P(EveryKernel, RealisticParkDecodesToItsRefreshedData) {
+TEST(RoundTrip, RealisticParkDecodesToItsRefreshedData) {
     const auto park = testkit::RealisticPark(600 * 1024, 7);
     Bytes data = park.Decoded();
-    reference::ProgressLog expectedLog;
-    const Bytes expected = reference::Encode(data, "Forest.SV4", &expectedLog);
+    definition::ProgressLog expectedLog;
+    const Bytes expected = definition::Encode(data, "Forest.SV4", &expectedLog);
 
     std::vector<float> seen;
     SetRedrawProgressPainter([&] { seen.push_back(Progress); });

@@ -26,23 +26,25 @@ constexpr SceneryOptions kRepair{false, false, false, true};
 class Scenery : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        SetWideKernelsForTesting(true);
-        if (GetParam() && !HasWideVectors())
+        if (GetParam() && (ProcessorKernels() & kWideVectors) == 0)
             GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
-        SetWideKernelsForTesting(GetParam());
     }
-    void TearDown() override { SetWideKernelsForTesting(true); }
+    KernelFlags Kernels() const { return GetParam() ? kWideVectors : kPortableKernels; }
+    SceneryReport Convert(MemoryStream& s, const SceneryOptions& o) const { return ConvertScenery(s, o, Kernels()); }
+    SceneryReport Survey(const uint8_t* data, size_t size, const SceneryOptions& o) const {
+        return SurveyScenery(data, size, o, Kernels());
+    }
 };
 
 // Puts one element in the middle of a tile of a park and converts it.
-Element ConvertOne(const Element& e, const SceneryOptions& o, SceneryReport* report = nullptr) {
+Element ConvertOne(KernelFlags kernels, const Element& e, const SceneryOptions& o, SceneryReport* report = nullptr) {
     SavedGameBuilder park;
     park.Tile(5000).insert(park.Tile(5000).begin(), e);
     Bytes data = park.Decoded();
     const size_t at = park.ElementOffset(5000, 0);
     MemoryStream s;
     test::Load(s, data);
-    const SceneryReport r = ConvertScenery(s, o);
+    const SceneryReport r = ConvertScenery(s, o, kernels);
     EXPECT_TRUE(r.MapComplete);
     EXPECT_EQ(s.Size(), static_cast<int64_t>(data.size()));
     if (report)
@@ -103,7 +105,7 @@ TEST_P(Scenery, ElementTable) {
                          uint8_t(road ? 0x40 : 0x10), 0x00});
     }
     for (const auto& c : cases) {
-        const Element out = ConvertOne(c.in, c.options);
+        const Element out = ConvertOne(Kernels(), c.in, c.options);
         Element expected = c.in;
         expected[4] = c.b4;
         expected[5] = c.b5;
@@ -121,9 +123,9 @@ TEST_P(Scenery, ReportCountsEachConversion) {
     test::Load(s, park.Decoded());
     const Bytes before = test::Content(s);
 
-    const SceneryReport survey = SurveyScenery(s.Data(), static_cast<size_t>(s.Size()), kAll);
+    const SceneryReport survey = Survey(s.Data(), static_cast<size_t>(s.Size()), kAll);
     EXPECT_EQ(test::Content(s), before);
-    const SceneryReport r = ConvertScenery(s, kAll);
+    const SceneryReport r = Convert(s, kAll);
     for (const auto* report : {&survey, &r}) {
         EXPECT_TRUE(report->MapComplete);
         EXPECT_EQ(report->Roads, 2u);
@@ -134,7 +136,7 @@ TEST_P(Scenery, ReportCountsEachConversion) {
     }
     // A second walk: roads and houses are done; the repaired 0x2F is now
     // 0x28, whose low nibble of 8 is lowered once more.
-    const SceneryReport again = ConvertScenery(s, kAll);
+    const SceneryReport again = Convert(s, kAll);
     EXPECT_EQ(again.Roads + again.Sphinxes + again.MineShafts, 0u);
     EXPECT_EQ(again.Repairs, 1u);
 }
@@ -145,9 +147,9 @@ TEST_P(Scenery, SecondRepairLowersANibbleOf8Again) {
     MemoryStream s;
     test::Load(s, park.Decoded());
     const size_t at = park.ElementOffset(3, 0) + 5;
-    ConvertScenery(s, kRepair);
+    Convert(s, kRepair);
     EXPECT_EQ(s.Data()[at], 0x08);
-    ConvertScenery(s, kRepair);
+    Convert(s, kRepair);
     EXPECT_EQ(s.Data()[at], 0x01);
 }
 
@@ -174,7 +176,7 @@ TEST_P(Scenery, EndOfTileMarks) {
         const Bytes data = RawMap(elements, 0xEE);
         MemoryStream s;
         test::Load(s, data);
-        const SceneryReport r = ConvertScenery(s, kRoads);
+        const SceneryReport r = Convert(s, kRoads);
         const bool ends = (b1 >> 4) == 8;
         ASSERT_TRUE(r.MapComplete) << int(b1);
         EXPECT_EQ(r.Roads, ends ? 1u : 2u) << int(b1);
@@ -197,7 +199,7 @@ TEST_P(Scenery, BytesOutsideTheMapNeverChange) {
     const Bytes data = park.Decoded();
     MemoryStream s;
     test::Load(s, data);
-    EXPECT_TRUE(ConvertScenery(s, kAll).MapComplete);
+    EXPECT_TRUE(Convert(s, kAll).MapComplete);
     EXPECT_EQ(test::Content(s), data);
 }
 
@@ -212,16 +214,16 @@ TEST_P(Scenery, IncompleteMapsChangeNothingAndEnd) {
         const Bytes data(full.begin(), full.begin() + static_cast<long>(cut));
         MemoryStream s;
         test::Load(s, data);
-        const SceneryReport r = ConvertScenery(s, kAll);
+        const SceneryReport r = Convert(s, kAll);
         EXPECT_FALSE(r.MapComplete) << cut;
         EXPECT_EQ(test::Content(s), data) << cut;
-        EXPECT_EQ(SurveyScenery(data.data(), data.size(), kAll).Roads, 0u);
+        EXPECT_EQ(Survey(data.data(), data.size(), kAll).Roads, 0u);
     }
     // The map ends exactly at the end of the data: complete.
     const Bytes exact(full.begin(), full.begin() + static_cast<long>(mapEnd));
     MemoryStream s;
     test::Load(s, exact);
-    EXPECT_TRUE(ConvertScenery(s, kAll).MapComplete);
+    EXPECT_TRUE(Convert(s, kAll).MapComplete);
 }
 
 // The end of the map is found by counting end-of-tile marks in groups of
@@ -237,7 +239,7 @@ TEST_P(Scenery, MapEndAgreesWithTheTileWalkWhereverItFalls) {
         ASSERT_NE(walked, 0u);
         for (size_t cut : {full.size(), walked, walked - 1, walked - 8, walked - 9}) {
             const Bytes data(full.begin(), full.begin() + static_cast<long>(cut));
-            const SceneryReport r = SurveyScenery(data.data(), data.size(), kAll);
+            const SceneryReport r = Survey(data.data(), data.size(), kAll);
             EXPECT_EQ(r.MapComplete, cut >= walked) << extra << " extra elements, cut at " << cut;
             EXPECT_EQ(r.MapEnd, cut >= walked ? walked : 0) << extra << " extra elements, cut at " << cut;
         }
@@ -251,7 +253,7 @@ TEST_P(Scenery, MapThatNeverEndsATileIsIncomplete) {
         data[i + 1] = 0x90;
     MemoryStream s;
     test::Load(s, data);
-    EXPECT_FALSE(ConvertScenery(s, kAll).MapComplete);
+    EXPECT_FALSE(Convert(s, kAll).MapComplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Scenery, ::testing::Values(true, false),

@@ -1,19 +1,26 @@
 #pragma once
 
-// The codec written the slow way, one byte and one state change at a time,
-// straight from the format's description. The fast codec must agree with
-// it on every input.
+// The definition of the codec: the decoder, the block coder, both checksums
+// and the trailer rule, one byte and one state change at a time, exactly as
+// the saved-game format describes them. Nothing in the program runs this
+// code; the codec in Decoder.cpp, Encoder.cpp and Checksums.cpp must give
+// the same bytes and the same progress calls on every input, and the tests
+// and fuzzers compare the two.
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace qmv::reference {
+namespace qmv::definition {
 
+// The values of Progress at each call of RedrawProgress.
 struct ProgressLog {
     std::vector<float> values;
 };
 
+// The decoder: blocks while more than 4 bytes remain; a read at the end reads
+// nothing and leaves the data byte as it was.
 inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* log = nullptr) {
     std::vector<uint8_t> out;
     const int64_t size = static_cast<int64_t>(in.size());
@@ -47,6 +54,7 @@ inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* 
     return out;
 }
 
+// FileChecksum of all the bytes: add into the low byte, then rotate by 3.
 inline uint32_t FileChecksum(const std::vector<uint8_t>& bytes) {
     uint32_t s = 0;
     for (uint8_t b : bytes) {
@@ -56,6 +64,8 @@ inline uint32_t FileChecksum(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// DataChecksum of the decoded data less its last 4 bytes (the inner value):
+// rotate by 13, then add into the low byte.
 inline uint32_t DataChecksum(const std::vector<uint8_t>& bytes) {
     uint32_t s = 49;
     for (int64_t i = 0; i < static_cast<int64_t>(bytes.size()) - 4; ++i) {
@@ -65,6 +75,8 @@ inline uint32_t DataChecksum(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// The extension test: the last "." after the last separator, and the first
+// three characters after it, upper-cased, are "TD4".
 inline bool IsTD4(const std::string& name) {
     size_t sep = name.find_last_of("\\:/");
     std::string file = sep == std::string::npos ? name : name.substr(sep + 1);
@@ -77,7 +89,8 @@ inline bool IsTD4(const std::string& name) {
     return ext.substr(0, 3) == "TD4";
 }
 
-// Block coding only (steps 2 and 3), byte by byte.
+// The block coder alone: the blocks and the final flush, without the inner
+// value and the trailer.
 inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, ProgressLog* log = nullptr) {
     enum State { Idle, Run, Literal } state = Idle;
     uint8_t pending[126];
@@ -179,4 +192,4 @@ inline std::vector<uint8_t> Encode(std::vector<uint8_t>& data, const std::string
     return out;
 }
 
-} // namespace qmv::reference
+} // namespace qmv::definition

@@ -18,7 +18,8 @@ uint64_t DigestOf(const uint8_t* data, size_t size) {
         h = ((h << 31) | (h >> 33)) * kPrime1;
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, data + i, size - i);
+    if (size > i) // an empty buffer may have no storage at all
+        std::memcpy(&tail, data + i, size - i);
     h ^= (tail + (size - i)) * kPrime2;
     h ^= h >> 29;
     h *= kPrime1;

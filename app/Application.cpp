@@ -7,6 +7,7 @@
 #include "app/Pictures.h"
 #include "app/main.h"
 #include "dialogs/About.h"
+#include "description/Program.h"
 #include "dialogs/EditScenery.h"
 #include "platform/Errors.h"
 #include "qmv/Version.h"
@@ -23,7 +24,7 @@ void KeepNoSettings() {
 }
 
 void InitialiseApplication() {
-    QCoreApplication::setApplicationName(kApplicationTitle);
+    QCoreApplication::setApplicationName(QString::fromUtf8(ProgramTitle));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     // Lets the desktop match the windows to the program's launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("qmv-save-game-modifier"));
@@ -42,24 +43,14 @@ void ShowErrorReport(const QString& message) {
         parent = QApplication::activeWindow();
     if (!parent)
         parent = MainForm;
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message + ".", QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(ErrorReportText(message.toStdString())), QMessageBox::Ok, parent);
     box.setObjectName("ErrorReport");
     // A file name is shown as it is, even one that looks like markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-QString MessageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc&) {
-        return QString::fromUtf8(OutOfMemoryError().what());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unexpected error");
-    }
-}
+QString MessageOf(const std::exception_ptr& failure) { return QString::fromStdString(FailureMessage(failure)); }
 
 bool AskQuestion(const QString& question, const char* name) {
     QWidget* parent = QApplication::activeModalWidget();

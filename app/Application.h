@@ -7,8 +7,6 @@ class QWidget;
 
 namespace qmv {
 
-inline const QString kApplicationTitle = QStringLiteral("QMV Save Game Modifier");
-
 // Points the toolkit's settings at a place that cannot exist, so that
 // nothing (the file dialogs' recent folders) is read or kept between runs.
 // Call before the application object is made.
@@ -23,11 +21,9 @@ void InitialiseApplication();
 void CreateForms();
 
 // The default error report: a modal box captioned with the application
-// title, the message followed by ".", a stop icon and an OK button.
+// title, ErrorReportText's text, a stop icon and an OK button.
 void ShowErrorReport(const QString& message);
-// The message the error report shows for a failure, without its full stop:
-// the failure's own message, and the program's words where the library's
-// would mean nothing to a player ("std::bad_alloc").
+// The message the error report shows for a failure (FailureMessage).
 QString MessageOf(const std::exception_ptr& failure);
 
 // A question in the style of the error report, Yes and No, No the default;

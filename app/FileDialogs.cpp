@@ -7,7 +7,6 @@
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/Errors.h"
@@ -21,8 +20,14 @@ const char* const kTypesProperty = "qmvFileTypes";
 // The file name the dialog was shown with, which gets no extension added.
 const char* const kFilledNameProperty = "qmvFilledName";
 
-QList<FileType> TypesOf(const QFileDialog* dialog) {
-    QList<FileType> types;
+// A dialog's file types as the toolkit holds text.
+struct DialogType {
+    QString Text;
+    QStringList Patterns;
+};
+
+QList<DialogType> TypesOf(const QFileDialog* dialog) {
+    QList<DialogType> types;
     for (const QVariant& v : dialog->property(kTypesProperty).toList()) {
         const QStringList parts = v.toStringList();
         types.append({parts.value(0), parts.mid(1)});
@@ -37,13 +42,12 @@ QStringList ModelPatterns(const QStringList& patterns) {
     return patterns;
 }
 
-// The extension a Save adds to a name typed without one: that of a type
-// with one plain pattern ("*.SV4"), none for all files.
+// The extension a Save adds to a name typed without one.
 QString SuffixOf(const QStringList& patterns) {
-    if (patterns.size() != 1 || !patterns.first().startsWith("*."))
-        return {};
-    const QString suffix = patterns.first().mid(2);
-    return suffix.contains(QRegularExpression("[*?\\[]")) ? QString() : suffix;
+    FileType type;
+    for (const QString& pattern : patterns)
+        type.patterns.push_back(pattern.toStdString());
+    return QString::fromStdString(AddedExtension(type));
 }
 
 // The dialog's own file model, which it hands to its proxy.
@@ -66,13 +70,13 @@ void UpdateSuffix(QFileDialog* dialog) {
         return;
     }
     const QString selected = dialog->selectedNameFilter();
-    for (const FileType& type : TypesOf(dialog))
+    for (const DialogType& type : TypesOf(dialog))
         if (type.Text == selected)
             dialog->setDefaultSuffix(SuffixOf(type.Patterns));
 }
 
 void ApplyFileType(QFileDialog* dialog, const QString& text) {
-    for (const FileType& type : TypesOf(dialog)) {
+    for (const DialogType& type : TypesOf(dialog)) {
         if (type.Text != text)
             continue;
         if (QFileSystemModel* model = FileModel(dialog)) {
@@ -158,15 +162,7 @@ void TSaveDialog::accept() {
     QFileDialog::accept();
 }
 
-QList<FileType> ParseFilter(const QString& filter) {
-    const QStringList parts = filter.split('|');
-    QList<FileType> types;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        types.append({parts.at(i), parts.at(i + 1).split(';', Qt::SkipEmptyParts)});
-    return types;
-}
-
-void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex) {
+void SetUpFileDialog(QFileDialog* dialog, const FileDialogTypes& fileTypes) {
     // The toolkit's own dialog rather than the desktop's: the same on every
     // desktop, and filters and names behave the same way everywhere.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -174,12 +170,14 @@ void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex
     // A proxy of our own gives the views the dialog's file model unchanged
     // and lets us set the model's name patterns.
     dialog->setProxyModel(new QIdentityProxyModel(dialog));
-    const QList<FileType> types = ParseFilter(filter);
     QStringList texts;
     QList<QVariant> stored;
-    for (const FileType& type : types) {
-        texts.append(type.Text);
-        stored.append(QStringList{type.Text} + type.Patterns);
+    for (const FileType& type : ParseFilter(fileTypes.filter)) {
+        QStringList entry{QString::fromStdString(type.text)};
+        for (const std::string& pattern : type.patterns)
+            entry.append(QString::fromStdString(pattern));
+        texts.append(entry.first());
+        stored.append(entry);
     }
     dialog->setProperty(kTypesProperty, stored);
     dialog->setNameFilters(texts);
@@ -190,7 +188,7 @@ void SetUpFileDialog(QFileDialog* dialog, const QString& filter, int filterIndex
                      [dialog](const QString& text) { ApplyFileType(dialog, text); });
     if (texts.isEmpty())
         return;
-    const QString selected = texts.at(std::clamp(filterIndex - 1, 0, static_cast<int>(texts.size()) - 1));
+    const QString selected = texts.at(std::clamp(fileTypes.defaultIndex - 1, 0, static_cast<int>(texts.size()) - 1));
     dialog->selectNameFilter(selected);
     ApplyFileType(dialog, selected);
 }

@@ -7,21 +7,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "description/Program.h"
+
 namespace qmv {
 
 namespace {
 const char* const kHintProperty = "qmvHint";
 }
 
-QString GetShortHint(const QString& hint) {
-    const qsizetype bar = hint.indexOf('|');
-    return bar < 0 ? hint : hint.left(bar);
-}
+QString GetShortHint(const QString& hint) { return QString::fromStdString(ShortHint(hint.toStdString())); }
 
-QString GetLongHint(const QString& hint) {
-    const qsizetype bar = hint.indexOf('|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
+QString GetLongHint(const QString& hint) { return QString::fromStdString(LongHint(hint.toStdString())); }
 
 void SetHint(QObject* object, const QString& hint) { object->setProperty(kHintProperty, hint); }
 

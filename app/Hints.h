@@ -9,7 +9,7 @@ class QWidget;
 
 namespace qmv {
 
-// A hint is "short|long"; a hint without "|" is both.
+// The parts of a hint "short|long", in the toolkit's text.
 QString GetShortHint(const QString& hint);
 QString GetLongHint(const QString& hint);
 

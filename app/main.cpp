@@ -15,13 +15,14 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
-#include <cmath>
 
 #include "app/Application.h"
 #include "app/FileDialogs.h"
 #include "app/Hints.h"
 #include "app/Pictures.h"
 #include "platform/Files.h"
+#include "description/EditScenery.h"
+#include "description/FileTypes.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
 #include "dialogs/Layout.h"
@@ -62,7 +63,7 @@ QToolButton* AddToolButton(QWidget* panel, const char* name, QAction* command, c
 // The button's picture goes on the command, which the button shows; the
 // menu item shows no picture.
 void SetPicture(QAction* command, ToolPicture picture, const char* buttonHint) {
-    command->setIcon(IconFromPicture(DrawToolPicture(picture)));
+    command->setIcon(ToolIcon(picture));
     command->setIconVisibleInMenu(false);
     command->setToolTip(GetShortHint(QString::fromUtf8(buttonHint)));
 }
@@ -83,21 +84,27 @@ QString FromPath(const std::filesystem::path& path) { return QString::fromStdStr
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent, const ProgramDescription& program) : QMainWindow(parent) {
     MainForm = this;
     setObjectName("MainForm");
-    setWindowTitle("QMV Save Game Modifier");
+    setWindowTitle(QString::fromStdString(program.title));
     setWindowIcon(ProgramIcon());
 
-    createActions();
-    createMenus();
+    handlers_ = {
+        {command::Open, [this] { OpenItemClick(); }},
+        {command::Save, [this] { SaveItemClick(); }},
+        {command::Exit, [this] { ExitItemClick(); }},
+        {command::EditScenery, [this] { EditSceneryItemClick(); }},
+        {command::About, [this] { About1Click(); }},
+    };
+    createCommands(program);
     createFileDialogs();
 
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
-    createSpeedPanel(client);
+    createSpeedPanel(client, program);
     createSummary(client);
     createStatusBar(client);
 
@@ -108,66 +115,81 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
 }
 
-void TMainForm::createActions() {
-    OpenItem = MakeAction(this, "OpenItem", "&Open...", "Open a file");
-    SaveItem = MakeAction(this, "SaveItem", "&Save...", "Save current file");
-    ExitItem = MakeAction(this, "ExitItem", "E&xit", "Exit application");
-    ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    EditSceneryItem = MakeAction(this, "EditSceneryItem", "Scenery...", "Edit scenery");
-    About1 = MakeAction(this, "About1", "&About...", "General info");
-    SetPicture(OpenItem, ToolPicture::Open, "Open|Open a file");
-    SetPicture(SaveItem, ToolPicture::Save, "Save|Save current file");
-    SetPicture(EditSceneryItem, ToolPicture::Edit, "Edit|Edit scenery");
-    SetPicture(ExitItem, ToolPicture::Exit, "Exit|Exit application");
-    SaveItem->setEnabled(false);
-
-    connect(OpenItem, &QAction::triggered, this, &TMainForm::OpenItemClick);
-    connect(SaveItem, &QAction::triggered, this, &TMainForm::SaveItemClick);
-    connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
-    connect(EditSceneryItem, &QAction::triggered, this, &TMainForm::EditSceneryItemClick);
-    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
-}
-
-void TMainForm::createMenus() {
+void TMainForm::createCommands(const ProgramDescription& program) {
     MainMenu = menuBar();
     MainMenu->setObjectName("MainMenu");
-    FileMenu = MainMenu->addMenu("&File");
-    FileMenu->setObjectName("FileMenu");
-    FileMenu->addAction(OpenItem);
-    FileMenu->addAction(SaveItem);
-    N1 = FileMenu->addSeparator();
-    N1->setObjectName("N1");
-    FileMenu->addAction(ExitItem);
-    Edit1 = MainMenu->addMenu("&Edit");
-    Edit1->setObjectName("Edit1");
-    Edit1->addAction(EditSceneryItem);
-    Help1 = MainMenu->addMenu("&Help");
-    Help1->setObjectName("Help1");
-    Help1->addAction(About1);
+    std::map<std::string, QMenu*> menus;
+    for (const MenuEntry& entry : program.menus) {
+        QMenu* menu = MainMenu->addMenu(QString::fromStdString(entry.caption));
+        menu->setObjectName(QString::fromStdString(entry.name));
+        menus[entry.name] = menu;
+    }
+    for (const CommandEntry& c : program.commands) {
+        QAction* action = MakeAction(this, c.id.c_str(), c.caption.c_str(), c.hint.c_str());
+        if (c.shortcut.key)
+            action->setShortcut(QKeySequence(QString::fromStdString(ShortcutText(c.shortcut))));
+        if (!c.button.empty())
+            SetPicture(action, c.picture, c.buttonHint.c_str());
+        action->setEnabled(c.enabledAtStart);
+        connect(action, &QAction::triggered, this, [this, id = c.id] {
+            if (const auto handler = handlers_.find(id); handler != handlers_.end())
+                handler->second();
+        });
+        actions_[c.id] = action;
+        const auto menu = menus.find(c.menu);
+        if (menu == menus.end())
+            continue;
+        if (!c.separatorBefore.empty())
+            menu->second->addSeparator()->setObjectName(QString::fromStdString(c.separatorBefore));
+        menu->second->addAction(action);
+    }
+    auto menuNamed = [&](const char* name) { return menus.count(name) ? menus[name] : nullptr; };
+    FileMenu = menuNamed("FileMenu");
+    Edit1 = menuNamed("Edit1");
+    Help1 = menuNamed("Help1");
+    OpenItem = CommandAction(command::Open);
+    SaveItem = CommandAction(command::Save);
+    ExitItem = CommandAction(command::Exit);
+    EditSceneryItem = CommandAction(command::EditScenery);
+    About1 = CommandAction(command::About);
+    N1 = FileMenu ? FileMenu->findChild<QAction*>("N1") : nullptr;
+}
+
+QAction* TMainForm::CommandAction(const std::string& id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
 }
 
 void TMainForm::createFileDialogs() {
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName("OpenDialog");
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    SetUpFileDialog(OpenDialog, "All Files (*.*)|*.*|QMV saved game (*.SV4)|*.SV4", 2);
+    SetUpFileDialog(OpenDialog, OpenDialogTypes());
     SaveDialog = new TSaveDialog(this);
     SaveDialog->setObjectName("SaveDialog");
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SetUpFileDialog(SaveDialog, "All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4", 2);
+    SetUpFileDialog(SaveDialog, SaveDialogTypes());
 }
 
-void TMainForm::createSpeedPanel(QWidget* client) {
+void TMainForm::createSpeedPanel(QWidget* client, const ProgramDescription& program) {
     SpeedPanel = new QFrame(client);
     SpeedPanel->setObjectName("SpeedPanel");
     SpeedPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     SpeedPanel->setLineWidth(1);
     SpeedPanel->setGeometry(0, 0, kClientWidth, 30);
     SpeedPanel->setFocusPolicy(Qt::TabFocus);
-    OpenBtn = AddToolButton(SpeedPanel, "OpenBtn", OpenItem, "Open|Open a file", 10);
-    SaveBtn = AddToolButton(SpeedPanel, "SaveBtn", SaveItem, "Save|Save current file", 34);
-    ExitBtn = AddToolButton(SpeedPanel, "ExitBtn", ExitItem, "Exit|Exit application", 120);
-    EditBtn = AddToolButton(SpeedPanel, "EditBtn", EditSceneryItem, "Edit|Edit scenery", 72);
+    for (const CommandEntry& c : program.commands)
+        if (!c.button.empty())
+            AddToolButton(SpeedPanel, c.button.c_str(), CommandAction(c.id), c.buttonHint.c_str(), c.buttonLeft);
+    auto button = [&](const std::string& id) -> QToolButton* {
+        const CommandEntry* c = program.Find(id);
+        return c && !c->button.empty() ? SpeedPanel->findChild<QToolButton*>(QString::fromStdString(c->button))
+                                       : nullptr;
+    };
+    OpenBtn = button(command::Open);
+    SaveBtn = button(command::Save);
+    ExitBtn = button(command::Exit);
+    EditBtn = button(command::EditScenery);
 }
 
 void TMainForm::createSummary(QWidget* client) {
@@ -189,8 +211,11 @@ void TMainForm::createStatusBar(QWidget* client) {
     StatusBar->setObjectName("StatusBar");
     StatusBar->setFont(LayoutFont());
     StatusBar->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
-    StatusBar->Panels = {{"Status", 80, TStatusPanel::TStyle::Text},
-                         {"Progress", 221, TStatusPanel::TStyle::OwnerDraw}};
+    StatusBar->Panels.clear();
+    for (const StatusPanelEntry& panel : Program().statusPanels)
+        StatusBar->Panels.push_back({QString::fromStdString(panel.text), panel.width,
+                                     StatusBar->Panels.empty() ? TStatusPanel::TStyle::Text
+                                                               : TStatusPanel::TStyle::OwnerDraw});
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };
@@ -328,24 +353,26 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel*, const T
     QPainter* canvas = statusBar->Canvas();
     if (!canvas)
         return;
-    const int w = rect.Right - rect.Left;
-    // Single precision, as the fraction itself; halves round to even.
-    const float product = static_cast<float>(w) * Progress;
-    const int x = rect.Left + static_cast<int>(std::nearbyint(product));
+    const int x = rect.Left + ProgressPixels(rect.Right - rect.Left, Progress);
     const int h = rect.Bottom - rect.Top;
     canvas->fillRect(QRect(rect.Left, rect.Top, x - rect.Left, h), QColor(0, 0, 255));
     canvas->fillRect(QRect(x, rect.Top, rect.Right - x, h), statusBar->palette().color(QPalette::Button));
 }
 
-int TMainForm::ShowEditSceneryDialog() { return EditSceneryDlg ? EditSceneryDlg->exec() : 2; }
+int TMainForm::ShowEditSceneryDialog() {
+    if (!EditSceneryDlg)
+        return 2;
+    EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
+    return EditSceneryDlg->exec();
+}
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
     SceneryOptions options;
     if (EditSceneryDlg) {
-        options.MakeRoads = EditSceneryDlg->MakeRoadsCheckBox->isChecked();
-        options.SphinxToHouse = EditSceneryDlg->SphinxToHouseCheckBox->isChecked();
-        options.MineShaftToHouse = EditSceneryDlg->MineShaftToHouseCheckBox->isChecked();
-        options.RepairVandalism = EditSceneryDlg->RepairVandalismCheckBox->isChecked();
+        const QCheckBox* boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
+                                    EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
+        for (size_t i = 0; i < SceneryChoices.size(); ++i)
+            options.*SceneryChoices[i].option = boxes[i]->isChecked();
     }
     return options;
 }

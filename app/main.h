@@ -2,8 +2,11 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "app/StatusBar.h"
+#include "description/Program.h"
 #include "document/Document.h"
 
 class QAction;
@@ -24,10 +27,11 @@ namespace qmv {
 //
 // Each command is one QAction, shared by its menu item and its tool button:
 // OpenItem, SaveItem, ExitItem, EditSceneryItem and About1 are the actions,
-// and each *Btn shows one of them, so enabling an action covers both.
+// and each *Btn shows one of them, so enabling an action covers both. The
+// menus, actions and buttons are built from a program description.
 class TMainForm : public QMainWindow, public CommandHost {
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(QWidget* parent = nullptr, const ProgramDescription& program = Program());
     ~TMainForm() override;
 
     QMenuBar* MainMenu;
@@ -64,6 +68,9 @@ public:
     void EditSceneryItemClick();
     void StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel* panel, const TRect& rect);
 
+    // A command's action by its id, or null.
+    QAction* CommandAction(const std::string& id) const;
+
     // Draws the progress bar at once; installed behind RedrawProgress.
     void PaintProgress();
 
@@ -87,10 +94,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void createActions();
-    void createMenus();
+    void createCommands(const ProgramDescription& program);
     void createFileDialogs();
-    void createSpeedPanel(QWidget* client);
+    void createSpeedPanel(QWidget* client, const ProgramDescription& program);
     void createSummary(QWidget* client);
     void createStatusBar(QWidget* client);
 
@@ -100,6 +106,9 @@ private:
     void ShowDocumentState();
     void OpenQuietly(const QString& path);
 
+    // Each command's handler, by its id; a command without one does nothing.
+    std::map<std::string, std::function<void()>> handlers_;
+    std::map<std::string, QAction*> actions_;
     QString lastOpenPath_;
     bool closePending_ = false;
 };

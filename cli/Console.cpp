@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "cli/Command.h"
+#include "platform/Errors.h"
 
 namespace qmv::cli {
 
@@ -130,10 +131,7 @@ int FinishStandardOutput(int exitCode) {
         stdoutError = errno != 0 ? errno : EIO;
     if (stdoutError == 0)
         return exitCode;
-    std::fputs(("sv4tool: Stream write error: cannot write standard output: " + std::string(std::strerror(stdoutError)) +
-                "\n")
-                   .c_str(),
-               stderr);
+    std::fputs(("sv4tool: " + CannotWriteMessage("standard output", std::strerror(stdoutError)) + "\n").c_str(), stderr);
     return exitCode == kExitOk ? kExitFileFailed : exitCode;
 }
 

@@ -46,12 +46,11 @@ int Convert(const Arguments& args) {
         throw UsageError("-o takes one input file; use -d DIR for several");
 
     SceneryOptions options;
-    options.MakeRoads = args.IsSet("roads");
-    options.SphinxToHouse = args.IsSet("sphinx");
-    options.MineShaftToHouse = args.IsSet("mine-shaft");
-    options.RepairVandalism = args.IsSet("repair");
-    const bool anyConversion =
-        options.MakeRoads || options.SphinxToHouse || options.MineShaftToHouse || options.RepairVandalism;
+    bool anyConversion = false;
+    for (const Conversion& c : Conversions()) {
+        options.*c.choice->option = args.IsSet(c.flag);
+        anyConversion = anyConversion || options.*c.choice->option;
+    }
 
     OutputPolicy outputs(files, args.IsSet("force"), true);
     Console console(files.size());
@@ -83,9 +82,7 @@ int Convert(const Arguments& args) {
             std::optional<HeldFile> held;
             MemoryStream work;
             if (inPlace && !dryRun) {
-                if (file.empty())
-                    throw FileError("the file name is empty");
-                held.emplace(PathFromUtf8(file));
+                held.emplace(InputPath(file));
                 work = std::move(held->Data);
             } else {
                 work = ReadInput(file);
@@ -101,9 +98,10 @@ int Convert(const Arguments& args) {
                 // The trailer follows the input's name, as after Open in the window.
                 report = EditSavedGame(work, options, NameOnDisk(file), hooks);
             } catch (const MapIncompleteError& e) {
-                // work holds the file's bytes again; say plainly what they are.
-                const FileFacts facts = Inspect(work.Data(), static_cast<size_t>(work.Size()), file);
-                throw FileError(std::string(e.what()) + " (" + FileKindLabel(facts.kind) + ": " + facts.reason + ")");
+                // work holds the file's bytes again, and their size says
+                // plainly what they are.
+                throw FileError(std::string(e.what()) + " (" + FileKindLabel(FileKind::NotASavedGame) + ": " +
+                                IncompleteMapReason(static_cast<size_t>(work.Size())) + ")");
             }
             if (!report)
                 throw FileError("damaged saved game: " + damage +
@@ -162,6 +160,22 @@ would hide the damage from the game. --accept-damaged converts it all the
 same, with a warning. The other files are still converted (exit code 1).
 )";
 
+std::vector<OptionSpec> Options() {
+    // A flag for each check box of the dialog, under its caption.
+    std::vector<OptionSpec> options;
+    for (const Conversion& c : Conversions())
+        options.push_back({{c.flag}, "", std::string(c.choice->caption) + "."});
+    options.insert(options.end(), {
+                                      {{"o", "output"}, "OUT", "Writes the one input's result to OUT."},
+                                      {{"d", "directory"}, "DIR", "Writes each result into DIR under its file name."},
+                                      {{"in-place"}, "", "Replaces each input with its result."},
+                                      {{"dry-run"}, "", "Prints what would change and writes nothing."},
+                                      ForceOption(),
+                                      {{"accept-damaged"}, "", "Converts a damaged saved game all the same."},
+                                  });
+    return options;
+}
+
 } // namespace
 
 const CommandEntry& ConvertCommand() {
@@ -169,18 +183,7 @@ const CommandEntry& ConvertCommand() {
         "(-o OUT | -d DIR | --in-place) FILE...",
         "applies scenery conversions, as Edit > Scenery... and Save do",
         kDetails,
-        {
-            {{"roads"}, "", "Convert double wide tarmac paths to roads."},
-            {{"sphinx"}, "", "Convert Sphinx to house."},
-            {{"mine-shaft"}, "", "Convert mine shaft to house."},
-            {{"repair"}, "", "Repair Vandalized objects."},
-            {{"o", "output"}, "OUT", "Writes the one input's result to OUT."},
-            {{"d", "directory"}, "DIR", "Writes each result into DIR under its file name."},
-            {{"in-place"}, "", "Replaces each input with its result."},
-            {{"dry-run"}, "", "Prints what would change and writes nothing."},
-            ForceOption(),
-            {{"accept-damaged"}, "", "Converts a damaged saved game all the same."},
-        },
+        Options(),
         "The saved game(s) to read.",
         Convert,
     };

@@ -57,13 +57,14 @@ Json InfoJson(const std::string& file, const FileFacts* f, const std::string& er
 
     o["map"] = {{"complete", f->survey.MapComplete},
                 {"end", f->survey.MapComplete ? Json(uint64_t(f->survey.MapEnd)) : Json(nullptr)}};
-    if (f->survey.MapComplete)
-        o["would_change"] = {{"roads", uint64_t(f->survey.Roads)},
-                             {"sphinx", uint64_t(f->survey.Sphinxes)},
-                             {"mine_shafts", uint64_t(f->survey.MineShafts)},
-                             {"repairs", uint64_t(f->survey.Repairs)}};
-    else
+    if (f->survey.MapComplete) {
+        Json counts = Json::object();
+        for (const Conversion& c : Conversions())
+            counts[c.key] = uint64_t(f->survey.*c.count);
+        o["would_change"] = counts;
+    } else {
         o["would_change"] = nullptr;
+    }
     o["problems"] = f->problems;
     return o;
 }
@@ -105,7 +106,7 @@ std::string InfoText(const std::string& file, const FileFacts& f) {
     }
     if (f.survey.MapComplete) {
         line("park map", "complete, 16384 tiles, ends at byte " + std::to_string(f.survey.MapEnd));
-        line("would change", Counts(f.survey, kAllConversions));
+        line("would change", Counts(f.survey, AllConversions()));
     } else {
         line("park map", "incomplete");
         line("would change", "nothing: the map is incomplete");

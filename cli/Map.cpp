@@ -4,17 +4,26 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 #include "cli/Command.h"
 #include "cli/Console.h"
 #include "cli/MapPicture.h"
 #include "cli/Output.h"
+#include "description/EditScenery.h"
+#include "document/ParkMap.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv::cli {
 
 namespace {
+
+// The switches of the conversions, in the order of SceneryChoices; the same
+// as convert's.
+constexpr const char* kConversionFlags[] = {"roads", "sphinx", "mine-shaft", "repair"};
+static_assert(std::size(kConversionFlags) == std::tuple_size_v<decltype(SceneryChoices)>);
 
 bool EndsInPng(const std::string& name) {
     if (name.size() < 4)
@@ -34,21 +43,34 @@ int Map(const Arguments& args) {
     int scale = 4;
     if (const std::string s = args.Value("scale"); !s.empty()) {
         const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), scale);
-        if (error != std::errc() || end != s.data() + s.size() || scale < 1 || scale > kMaxMapScale)
-            throw UsageError("--scale takes a whole number from 1 to " + std::to_string(kMaxMapScale) + ", not " + s);
+        if (error != std::errc() || end != s.data() + s.size() || scale < kMinPixelsPerTile ||
+            scale > kMaxPixelsPerTile)
+            throw UsageError("--scale takes a whole number from 1 to " + std::to_string(kMaxPixelsPerTile) + ", not " +
+                             s);
     }
+    MapView view;
+    for (size_t i = 0; i < SceneryChoices.size(); ++i)
+        view.chosen.*SceneryChoices[i].option = args.IsSet(kConversionFlags[i]);
+    view.after = args.IsSet("after");
+    const bool chosen = view.chosen.MakeRoads || view.chosen.SphinxToHouse || view.chosen.MineShaftToHouse ||
+                        view.chosen.RepairVandalism;
     const OutputPolicy outputs({file}, args.IsSet("force"), false);
     return RunOneFile("map", file, [&](Console& console) {
         outputs.Check(out);
         MemoryStream stream = ReadInput(file);
         DecodeSavedGame(stream);
-        const auto image = RenderMap(stream.Data(), static_cast<size_t>(stream.Size()), scale);
-        if (!image)
+        const auto map = ParkMap::FromDecoded(stream.Data(), static_cast<size_t>(stream.Size()));
+        if (!map)
             throw FileError("The park map in this file is incomplete; no picture was written");
-        const std::vector<uint8_t> png = EncodePng(*image);
+        stream.Clear();
+        const MapImage image = DrawParkMap(*map, view, scale, PixelFormat::RGB);
+        const std::vector<uint8_t> png = EncodePng(image);
         WriteOutput(out, png.data(), png.size());
-        console.Out(file + " -> " + out + ": " + std::to_string(image->width) + " x " + std::to_string(image->height) +
-                    " pixels\n");
+        std::string line = file + " -> " + out + ": " + std::to_string(image.width) + " x " +
+                           std::to_string(image.height) + " pixels";
+        if (chosen)
+            line += " (" + MapCountsLine(*map, view.chosen) + ")";
+        console.Out(line + "\n");
     });
 }
 
@@ -60,20 +82,35 @@ std::string Details() {
         std::snprintf(hex, sizeof hex, "#%06X", entry.rgb);
         t += "  " + std::string(hex) + "  " + entry.name + "\n";
     }
-    t += "A file whose park map is incomplete gets no picture (exit code 1).\n";
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "#%06X", kMarkColour);
+    t += "With --roads, --sphinx, --mine-shaft or --repair:\n"
+         "  " + std::string(mark) + "  " + kMarkLegend + "\n"
+         "           (the whole square at --scale 1 or 2)\n"
+         "With --after, each tile takes the colour of what they leave on it.\n"
+         "A file whose park map is incomplete gets no picture (exit code 1).\n";
     return t;
+}
+
+OptionSpec ConversionOption(size_t i) {
+    return {{kConversionFlags[i]}, "", std::string("Marks the tiles that \"") + SceneryChoices[i].caption + "\" changes."};
 }
 
 } // namespace
 
 const CommandEntry& MapCommand() {
     static const CommandEntry entry{
-        "FILE -o OUT.png [--scale N]",
+        "FILE -o OUT.png [--scale N] [--roads] [--sphinx] [--mine-shaft] [--repair] [--after]",
         "draws the park map as a PNG picture",
         Details(),
         {
             {{"o", "output"}, "OUT.png", "The PNG file."},
-            {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxMapScale) + " (default 4)."},
+            {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxPixelsPerTile) + " (default 4)."},
+            ConversionOption(0),
+            ConversionOption(1),
+            ConversionOption(2),
+            ConversionOption(3),
+            {{"after"}, "", "Draws the map as the chosen conversions would leave it."},
             ForceOption(),
         },
         "The saved game to read.",

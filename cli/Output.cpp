@@ -1,6 +1,7 @@
 #include "cli/Output.h"
 
 #include "cli/Command.h"
+#include "platform/Errors.h"
 
 namespace qmv::cli {
 
@@ -27,17 +28,17 @@ void OutputPolicy::Check(const std::string& target) const {
     case PathKind::RegularFile:
         break;
     case PathKind::Directory:
-        throw FileError("Cannot create file " + target + ": not a regular file");
+        ThrowCannotCreate(target, kNotARegularFile);
     case PathKind::Other:
 #ifdef _WIN32
         // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
         // no identity here, but is no less a device.
-        throw FileError("Cannot create file " + target + ": not a regular file");
+        ThrowCannotCreate(target, kNotARegularFile);
 #else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
-            throw FileError("Cannot create file " + target + ": not a regular file");
+            ThrowCannotCreate(target, kNotARegularFile);
         break;
 #endif
     }
@@ -50,11 +51,13 @@ void OutputPolicy::Written(const std::string& target) {
         written_.insert(*id);
 }
 
-MemoryStream ReadInput(const std::string& path) {
-    if (path.empty())
+std::filesystem::path InputPath(const std::string& file) {
+    if (file.empty())
         throw FileError("the file name is empty");
-    return ReadWholeFile(PathFromUtf8(path));
+    return PathFromUtf8(file);
 }
+
+MemoryStream ReadInput(const std::string& path) { return ReadWholeFile(InputPath(path)); }
 
 void WriteOutput(const std::string& path, const uint8_t* data, size_t size) {
     ReplaceFile(PathFromUtf8(path), data, size);

@@ -23,7 +23,8 @@ public:
     // --in-place, which the refusal then suggests.
     OutputPolicy(const std::vector<std::string>& inputs, bool force, bool offersInPlace);
 
-    // Throws FileError when target must not be written.
+    // Throws when target must not be written: FileError, or the
+    // PlatformError a create of it would meet.
     void Check(const std::string& target) const;
     // Remembers a written target, so that a second input is not written
     // over it.
@@ -40,7 +41,9 @@ private:
     bool offersInPlace_;
 };
 
-// The whole input file; a plain message for an empty name.
+// An input file's path; a plain message for an empty name.
+std::filesystem::path InputPath(const std::string& file);
+// The whole input file.
 MemoryStream ReadInput(const std::string& path);
 // Replaces path atomically with the bytes.
 void WriteOutput(const std::string& path, const uint8_t* data, size_t size);

@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include <deque>
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/Console.h"
+#include "description/Program.h"
 #ifdef _WIN32
 #include "cli/Wildcards.h"
 #endif
@@ -17,11 +20,6 @@ namespace qmv::cli {
 
 namespace {
 
-// The commands, in the order the help lists them.
-struct Builtin {
-    const char* name;
-    const CommandEntry& (*entry)();
-};
 const Builtin kCommands[] = {
     {"info", InfoCommand},     {"convert", ConvertCommand}, {"decode", DecodeCommand},
     {"encode", EncodeCommand}, {"map", MapCommand},         {"sample", SampleCommand},
@@ -67,6 +65,24 @@ std::string HelpEntry(const std::string& names, size_t width, const std::string&
     return text;
 }
 
+// -------------------------------------------------------------- running
+
+int UsageFailure(const std::string& command, const std::string& message) {
+    const std::string who = command.empty() ? "sv4tool" : "sv4tool " + command;
+    PrintErr(who + ": " + message + "\nTry '" + who + " --help' for more.\n");
+    return kExitUsage;
+}
+
+// ------------------------------------------------------------- parsing
+
+// The value CLI11 gives an option that met no value: no argument can hold
+// a NUL.
+const std::string kNoValue(1, '\0');
+
+} // namespace
+
+std::span<const Builtin> Builtins() { return kCommands; }
+
 std::string CommandHelp(const char* name, const CommandEntry& c) {
     std::vector<const OptionSpec*> options = {&kHelpOption};
     for (const auto& o : c.options)
@@ -93,12 +109,17 @@ std::string CommandHelp(const char* name, const CommandEntry& c) {
     return t + "\n" + c.details;
 }
 
-std::string ToolHelp() {
+std::string ToolHelp(std::span<const Builtin> commands) {
     std::string t = "Usage: sv4tool COMMAND [options] [FILE...]\n"
                     "Checks, converts and pictures saved games (.SV4) in bulk; the command-line\n"
-                    "companion of QMV Save Game Modifier.\n\nCommands:\n";
-    for (const auto& c : kCommands)
-        t += "  " + std::string(c.name) + std::string(10 - std::string(c.name).size(), ' ') + c.entry().summary + "\n";
+                    "companion of " +
+                    std::string(ProgramTitle) + ".\n\nCommands:\n";
+    // The summaries in one column, two spaces or more after the longest name.
+    size_t width = 8;
+    for (const auto& c : commands)
+        width = std::max(width, std::strlen(c.name));
+    for (const auto& c : commands)
+        t += "  " + std::string(c.name) + std::string(width + 2 - std::strlen(c.name), ' ') + c.entry().summary + "\n";
     t += "\nOptions:\n"
          "  -h, --help     Shows this help; 'sv4tool COMMAND --help' shows a command's.\n"
          "  -v, --version  Shows the version.\n"
@@ -110,18 +131,7 @@ std::string ToolHelp() {
     return t;
 }
 
-int UsageFailure(const std::string& command, const std::string& message) {
-    const std::string who = command.empty() ? "sv4tool" : "sv4tool " + command;
-    PrintErr(who + ": " + message + "\nTry '" + who + " --help' for more.\n");
-    return kExitUsage;
-}
-
-// ------------------------------------------------------------- parsing
-
-// The options of a command read from its arguments. Mistakes are reported
-// in the words of the help: "Unknown option 'x'.", "Missing value after
-// '--as'.", "Unexpected value after '--roads'.".
-Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
+Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& rest) {
     CLI::App app;
     app.set_help_flag();
     app.allow_extras();
@@ -130,48 +140,69 @@ Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
     std::vector<const OptionSpec*> options = {&kHelpOption};
     for (const auto& o : c.options)
         options.push_back(&o);
-    std::deque<std::vector<std::string>> values;
-    std::vector<CLI::Option*> parsed;
-    for (const OptionSpec* o : options) {
-        std::string names;
-        for (const auto& part : o->names)
-            names += (names.empty() ? "" : ",") + Dashed(part);
-        values.emplace_back();
-        if (o->valueName.empty())
-            parsed.push_back(app.add_flag(names)->disable_flag_override());
-        else
-            parsed.push_back(app.add_option(names, values.back())
-                                 ->expected(1)
-                                 ->allow_extra_args(false)
-                                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll));
-    }
+    // Each spelling of an option is an option of its own to CLI11, so that
+    // a mistake is reported under the name it was given.
+    struct Spelling {
+        const OptionSpec* spec;
+        std::string dashed;
+    };
+    std::map<const CLI::Option*, Spelling> spellings;
+    for (const OptionSpec* o : options)
+        for (const auto& part : o->names) {
+            const std::string dashed = Dashed(part);
+            // A flag records "true", or the value given to it with "=". An
+            // option takes the next argument unless that is an option too or
+            // there is none; then it records kNoValue.
+            CLI::Option* option = o->valueName.empty() ? app.add_flag(dashed)
+                                                       : app.add_option(dashed)
+                                                             ->expected(0, 1)
+                                                             ->allow_extra_args(false)
+                                                             ->default_str(kNoValue)
+                                                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            spellings[option] = {o, dashed};
+        }
     std::vector<std::string> files;
     app.add_option("FILE", files);
 
+    // Everything after "--" is a file. Split off here, since CLI11 lets an
+    // option with a value swallow the "--" after it.
+    const auto mark = std::find(rest.begin(), rest.end(), "--");
+    const std::vector<std::string> afterMark(mark == rest.end() ? mark : mark + 1, rest.end());
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(rest.rbegin(), rest.rend());
+    std::vector<std::string> reversed(std::make_reverse_iterator(mark), rest.rend());
     try {
         app.parse(reversed);
-    } catch (const CLI::ArgumentMismatch& e) {
-        const std::string what = e.what();
-        if (what.find("flag override") != std::string::npos) {
-            for (const auto& arg : rest)
-                if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos)
-                    for (const OptionSpec* o : options)
-                        if (o->valueName.empty() && arg.substr(0, arg.find('=')) == Dashed(o->names.back()))
-                            throw UsageError("Unexpected value after '" + Dashed(o->names.back()) + "'.");
-            throw UsageError(what);
-        }
-        throw UsageError(rest.empty() ? what : "Missing value after '" + rest.back() + "'.");
     } catch (const CLI::ParseError& e) {
         throw UsageError(e.what());
     }
+
+    // Every use of an option, in the order given.
+    std::map<const OptionSpec*, std::vector<std::string>> values;
+    std::map<const OptionSpec*, size_t> counts;
+    std::map<const CLI::Option*, size_t> used;
+    for (const CLI::Option* option : app.parse_order()) {
+        const auto it = spellings.find(option);
+        if (it == spellings.end())
+            continue; // a file
+        const auto& [spec, dashed] = it->second;
+        const std::string& value = option->results().at(used[option]++);
+        if (spec->valueName.empty()) {
+            if (value != "true")
+                throw UsageError("Unexpected value after '" + dashed + "'.");
+        } else {
+            if (value == kNoValue)
+                throw UsageError("Missing value after '" + dashed + "'.");
+            values[spec].push_back(value);
+        }
+        ++counts[spec];
+    }
+
     std::vector<std::string> unknown;
     for (const std::string& arg : app.remaining()) {
-        if (arg == "--")
-            continue;
-        std::string name = arg.substr(arg.find_first_not_of('-'));
-        unknown.push_back(name.substr(0, name.find('=')));
+        const size_t dashes = arg.find_first_not_of('-');
+        std::string name = dashes == std::string::npos ? arg : arg.substr(dashes);
+        name = name.substr(0, name.find('='));
+        unknown.push_back(name.empty() ? arg : name);
     }
     if (unknown.size() == 1)
         throw UsageError("Unknown option '" + unknown.front() + "'.");
@@ -182,9 +213,10 @@ Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
         throw UsageError("Unknown options: " + all + ".");
     }
 
+    files.insert(files.end(), afterMark.begin(), afterMark.end());
     Arguments args;
-    for (size_t i = 0; i < options.size(); ++i)
-        args.Set(options[i]->names.back(), values[i], parsed[i]->count());
+    for (const OptionSpec* o : options)
+        args.Set(o->names.back(), values[o], counts[o]);
 #ifdef _WIN32
     // Windows leaves wildcards to each program.
     files = ExpandWildcards(files);
@@ -193,16 +225,18 @@ Arguments Parse(const CommandEntry& c, const std::vector<std::string>& rest) {
     return args;
 }
 
-} // namespace
-
-int RunSv4Tool(const std::vector<std::string>& arguments) {
+int RunSv4Tool(const std::vector<std::string>& arguments, std::span<const Builtin> commands) {
     const std::vector<std::string> args(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
-    if (args.empty())
-        return UsageFailure("", "no command given; the commands are info, convert, decode, encode, map, sample");
+    if (args.empty()) {
+        std::string names;
+        for (const auto& c : commands)
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+        return UsageFailure("", "no command given; the commands are " + names);
+    }
     std::string name = args.front();
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (name == "-h" || name == "--help" || (name == "help" && rest.empty())) {
-        PrintOut(ToolHelp());
+        PrintOut(ToolHelp(commands));
         return kExitOk;
     }
     if (name == "-v" || name == "--version") {
@@ -215,7 +249,7 @@ int RunSv4Tool(const std::vector<std::string>& arguments) {
         rest = {"--help"};
     }
     const Builtin* command = nullptr;
-    for (const auto& c : kCommands)
+    for (const auto& c : commands)
         if (name == c.name)
             command = &c;
     if (command == nullptr)
@@ -223,7 +257,7 @@ int RunSv4Tool(const std::vector<std::string>& arguments) {
 
     const CommandEntry& entry = command->entry();
     try {
-        const Arguments parsed = Parse(entry, rest);
+        const Arguments parsed = ParseArguments(entry, rest);
         if (parsed.IsSet("help")) {
             PrintOut(CommandHelp(command->name, entry));
             return kExitOk;

@@ -1,9 +1,52 @@
 #include "cli/Texts.h"
 
 #include <cstdio>
-#include <vector>
+#include <stdexcept>
 
 namespace qmv::cli {
+
+namespace {
+
+// sv4tool's words, found by the option each conversion sets.
+struct Words {
+    bool SceneryOptions::*option;
+    const char* flag;
+    const char* counted;
+    const char* key;
+    size_t SceneryReport::*count;
+};
+const Words kWords[] = {
+    {&SceneryOptions::MakeRoads, "roads", "roads", "roads", &SceneryReport::Roads},
+    {&SceneryOptions::SphinxToHouse, "sphinx", "Sphinx", "sphinx", &SceneryReport::Sphinxes},
+    {&SceneryOptions::MineShaftToHouse, "mine-shaft", "mine shafts", "mine_shafts", &SceneryReport::MineShafts},
+    {&SceneryOptions::RepairVandalism, "repair", "repairs", "repairs", &SceneryReport::Repairs},
+};
+
+} // namespace
+
+const std::vector<Conversion>& Conversions() {
+    static const std::vector<Conversion> conversions = [] {
+        std::vector<Conversion> all;
+        for (const SceneryChoice& choice : SceneryChoices) {
+            const Words* words = nullptr;
+            for (const Words& w : kWords)
+                if (w.option == choice.option)
+                    words = &w;
+            if (words == nullptr)
+                throw std::logic_error(std::string("sv4tool has no flag for \"") + choice.caption + "\"");
+            all.push_back({&choice, words->flag, words->counted, words->key, words->count});
+        }
+        return all;
+    }();
+    return conversions;
+}
+
+SceneryOptions AllConversions() {
+    SceneryOptions all;
+    for (const SceneryChoice& choice : SceneryChoices)
+        all.*choice.option = true;
+    return all;
+}
 
 std::string Hex32(uint32_t value) {
     char buf[16];
@@ -14,18 +57,10 @@ std::string Hex32(uint32_t value) {
 std::string ByteCount(uint64_t bytes) { return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"); }
 
 std::string Counts(const SceneryReport& r, const SceneryOptions& o) {
-    std::vector<std::string> parts;
-    if (o.MakeRoads)
-        parts.push_back("roads " + std::to_string(r.Roads));
-    if (o.SphinxToHouse)
-        parts.push_back("Sphinx " + std::to_string(r.Sphinxes));
-    if (o.MineShaftToHouse)
-        parts.push_back("mine shafts " + std::to_string(r.MineShafts));
-    if (o.RepairVandalism)
-        parts.push_back("repairs " + std::to_string(r.Repairs));
     std::string text;
-    for (const auto& p : parts)
-        text += (text.empty() ? "" : ", ") + p;
+    for (const Conversion& c : Conversions())
+        if (o.*c.choice->option)
+            text += (text.empty() ? "" : ", ") + std::string(c.counted) + " " + std::to_string(r.*c.count);
     return text;
 }
 

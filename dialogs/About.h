@@ -39,7 +39,8 @@ protected:
 // The one instance, created by start-up.
 extern TAboutBox* AboutBox;
 
-// The box's picture: a park scene of 136 x 112 pixels, 24-bit colour.
-QImage DrawAboutPicture();
+// The box's picture: a park scene of 136 x 112 pixels, 24-bit colour, at
+// scale times that size with scale as its device pixel ratio.
+QImage DrawAboutPicture(double scale = 1.0);
 
 } // namespace qmv

@@ -1,9 +1,12 @@
 #include "dialogs/EditScenery.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QPushButton>
 
+#include "description/EditScenery.h"
 #include "dialogs/Layout.h"
+#include "dialogs/ParkMapView.h"
 
 namespace qmv {
 
@@ -13,6 +16,9 @@ namespace {
 
 constexpr int kClientWidth = 313;
 constexpr int kClientHeight = 214;
+// The map's margins: level with the first box, and as far from the edges.
+constexpr int kMapTop = 16;
+constexpr int kMapMargin = 16;
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -37,22 +43,38 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName("EditSceneryDlg");
-    setWindowTitle("Edit Scenery Dialog");
+    setWindowTitle(QString::fromUtf8(EditSceneryCaption));
     setFont(LayoutFont());
-    setFixedSize(kClientWidth, kClientHeight);
 
-    OKBtn = MakeButton(this, "OK", 79, 180);
-    CancelBtn = MakeButton(this, "Cancel", 159, 180);
-    MakeRoadsCheckBox = MakeCheckBox(this, "Convert double wide tarmac paths to roads", 24, 16, 249, 17);
-    SphinxToHouseCheckBox = MakeCheckBox(this, "Convert Sphinx to house", 24, 40, 193, 17);
-    MineShaftToHouseCheckBox = MakeCheckBox(this, "Convert mine shaft to house", 24, 64, 185, 17);
-    RepairVandalismCheckBox = MakeCheckBox(this, "Repair Vandalized objects", 24, 88, 193, 17);
+    // The designed area stays as it was; the map widens the dialog to its
+    // right, and makes it taller only where the map needs it.
+    ParkMapPanel = new ParkMapView(this);
+    ParkMapPanel->Place(kClientWidth, kMapTop, ParkMapPanel->Side());
+    setFixedSize(kClientWidth + ParkMapPanel->Side() + kMapMargin,
+                 std::max(kClientHeight, kMapTop + ParkMapPanel->PlacedHeight() + kMapMargin / 2));
+
+    OKBtn = MakeButton(this, OKCaption, 79, 180);
+    CancelBtn = MakeButton(this, CancelCaption, 159, 180);
+    MakeRoadsCheckBox = MakeCheckBox(this, SceneryChoices[0].caption, 24, 16, 249, 17);
+    SphinxToHouseCheckBox = MakeCheckBox(this, SceneryChoices[1].caption, 24, 40, 193, 17);
+    MineShaftToHouseCheckBox = MakeCheckBox(this, SceneryChoices[2].caption, 24, 64, 185, 17);
+    RepairVandalismCheckBox = MakeCheckBox(this, SceneryChoices[3].caption, 24, 88, 193, 17);
     OKBtn->setObjectName("OKBtn");
     CancelBtn->setObjectName("CancelBtn");
     MakeRoadsCheckBox->setObjectName("MakeRoadsCheckBox");
     SphinxToHouseCheckBox->setObjectName("SphinxToHouseCheckBox");
     MineShaftToHouseCheckBox->setObjectName("MineShaftToHouseCheckBox");
     RepairVandalismCheckBox->setObjectName("RepairVandalismCheckBox");
+
+    for (QCheckBox* box : {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox, RepairVandalismCheckBox})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            const QCheckBox* boxes[] = {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox,
+                                        RepairVandalismCheckBox};
+            SceneryOptions shown;
+            for (size_t i = 0; i < SceneryChoices.size(); ++i)
+                shown.*SceneryChoices[i].option = boxes[i]->isChecked();
+            ParkMapPanel->SetChosen(shown);
+        });
 
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
@@ -69,6 +91,10 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
 TEditSceneryDlg::~TEditSceneryDlg() {
     if (EditSceneryDlg == this)
         EditSceneryDlg = nullptr;
+}
+
+void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
+    ParkMapPanel->SetMap(map, notice);
 }
 
 void TEditSceneryDlg::setVisible(bool visible) {

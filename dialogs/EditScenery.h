@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <string>
+
+#include "document/ParkMap.h"
 
 class QCheckBox;
 class QPushButton;
 
 namespace qmv {
+
+class ParkMapView;
 
 // Asks which scenery conversions to apply. Results: 1 for OK; 2 for Cancel,
 // Escape and the close box. Closing only hides it, so the boxes keep their
@@ -21,6 +27,12 @@ public:
     QCheckBox* SphinxToHouseCheckBox;
     QCheckBox* MineShaftToHouseCheckBox;
     QCheckBox* RepairVandalismCheckBox;
+    // Beside the boxes: the open file's map, marking what the ticked boxes
+    // would change.
+    ParkMapView* ParkMapPanel;
+
+    // The map to show at the next showings; notice: MapNotice of the file.
+    void ShowMap(const std::optional<ParkMap>& map, const std::string& notice);
 
     void setVisible(bool visible) override;
     void reject() override;

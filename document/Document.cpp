@@ -1,7 +1,6 @@
 #include "document/Document.h"
 
 #include <exception>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -14,8 +13,7 @@ namespace qmv {
 
 namespace {
 
-// Number of code points in the first `points` code points of UTF-8 text:
-// how many bytes they take.
+// How many bytes the first `points` code points of UTF-8 text take.
 size_t Utf8Prefix(const std::string& text, size_t points) {
     size_t i = 0;
     while (i < text.size() && points > 0) {
@@ -121,19 +119,26 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     const std::string path = Utf8FromPath(chosenPath);
     const std::string name(DisplayFileName(path));
     std::string summary;
+    std::optional<ParkMap> map;
+    std::string notice;
     try {
         // The trailer rule reads the name as it always has.
-        const FileFacts facts =
-            Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
-        summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), &facts, {});
-    } catch (const std::bad_alloc&) {
-        // Not a verdict on the file: the Open fails and the document stays.
-        throw OutOfMemoryError();
+        summary = TranslateOutOfMemory([&] {
+            FileFacts facts =
+                Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
+            std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &facts, {});
+            notice = MapNotice(&facts);
+            map = std::move(facts.map);
+            return text;
+        });
     } catch (const OutOfMemoryError&) {
+        // Not a verdict on the file: the Open fails and the document stays.
         throw;
     } catch (const std::exception& e) {
         // What cannot be decoded still opens, as any file does.
         summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), nullptr, e.what());
+        map.reset();
+        notice = MapNotice(nullptr);
     }
     // Everything that takes memory comes before the first change.
     std::filesystem::path newName = chosenPath;
@@ -142,6 +147,8 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     Title.swap(title);
     SetAvailable(true);
     WorkStream.Swap(loaded);
+    Map.swap(map);
+    MapNoticeText.swap(notice);
     SetSummary(std::move(summary), 0, name.size());
     unsaved_ = false;
     stamp_ = stamp;
@@ -207,16 +214,18 @@ void Document::EditScenery(CommandHost& host) {
         ~BusyScope() { flag = false; }
     } scope(busy_);
 
-    // The check boxes are read once "Modifying" shows, as the command has
-    // always done; EditSavedGame reads options only after that.
-    SceneryOptions options;
     const std::string fileName = Utf8FromPath(CurrentFileName);
     EditHooks hooks;
     hooks.beforePhase = [&](EditPhase phase) {
         host.ProcessPendingEvents();
         host.SetStatusText(PhaseName(phase));
-        if (phase == EditPhase::Modifying)
-            options = host.SceneryCheckBoxes();
+    };
+    // The check boxes are read once "Modifying" shows, as the command has
+    // always done; the summary says what they were.
+    SceneryOptions options;
+    hooks.chooseOptions = [&] {
+        options = host.SceneryCheckBoxes();
+        return options;
     };
     hooks.convertDamaged = [&](const std::string& reason) {
         return host.ConfirmConvertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
@@ -227,18 +236,18 @@ void Document::EditScenery(CommandHost& host) {
         host.SetStatusText("");
         return;
     }
-    host.SetStatusText("Done");
+    // Encoded afresh, so with matching checksums whatever the file was.
+    if (Map) {
+        Map = Map->Converted(options);
+        MapNoticeText.clear();
+    }
+    host.SetStatusText(DoneText);
     LastReport = *report;
     const bool earlierUnsaved = unsaved_;
     SetSummary(EditSummary(*report, options, earlierUnsaved));
     const SceneryReport& r = *report;
     unsaved_ = earlierUnsaved || (options.MakeRoads && r.Roads) || (options.SphinxToHouse && r.Sphinxes) ||
                (options.MineShaftToHouse && r.MineShafts) || (options.RepairVandalism && r.Repairs);
-}
-
-std::string ChangedQuestion(const std::string& fileName, bool saved) {
-    return fileName + " was changed by another program since it was " + (saved ? "saved" : "opened") +
-           " here.\n\nSaving replaces those changes with this park.\n\nReplace it anyway?";
 }
 
 void RefuseUnsavableTarget(const std::filesystem::path& path) {
@@ -254,12 +263,6 @@ std::string ElideMiddle(const std::string& text, size_t keep) {
     const size_t front = (keep + 1) / 2;
     const size_t back = keep - front;
     return text.substr(0, starts[front]) + "\xE2\x80\xA6" /* … */ + text.substr(starts[points - back]);
-}
-
-std::string DamagedQuestion(const std::string& fileName, const std::string& reason) {
-    return fileName + " is damaged: " + reason +
-           ".\n\nConverting it writes fresh checksums, so the game could no longer tell that the file is "
-           "damaged.\n\nConvert it anyway?";
 }
 
 std::string OpenSummary(const std::string& fileName, size_t size, const FileFacts* facts, const std::string& error) {

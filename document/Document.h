@@ -53,6 +53,13 @@ public:
     // A few plain lines on what the file holds and what the last command
     // did, for the window's client area.
     std::string Summary;
+    // The open file's park map, from what Open worked out, and after an
+    // Edit scenery as the conversions left it: the dialog shows it without
+    // decoding again. Nothing when the file has no complete map.
+    std::optional<ParkMap> Map;
+    // What the map area says about the file (MapNotice); empty for a sound
+    // saved game.
+    std::string MapNoticeText = MapNotice(nullptr);
 
     // caption: the main window's caption as designed.
     void Initialise(const std::string& caption);
@@ -101,14 +108,6 @@ private:
     size_t summaryNameAt_ = 0;
     size_t summaryNameSize_ = 0;
 };
-
-// The question the window asks before converting a damaged saved game.
-std::string DamagedQuestion(const std::string& fileName, const std::string& reason);
-
-// The question the window asks before Save replaces a file that another
-// program changed; saved: the document last wrote the file rather than
-// read it.
-std::string ChangedQuestion(const std::string& fileName, bool saved);
 
 // For the Save dialogs, before they ask about replacing a file: refuses at
 // once, as Save would, a target that no Save ever replaces (a device, a

@@ -1,23 +1,9 @@
 #include "document/Edit.h"
 
-#include <new>
-
 #include "platform/Errors.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
-
-const char* PhaseName(EditPhase phase) {
-    switch (phase) {
-    case EditPhase::Decoding:
-        return "Decoding";
-    case EditPhase::Modifying:
-        return "Modifying";
-    case EditPhase::Encoding:
-        break;
-    }
-    return "Encoding";
-}
 
 std::string ChecksumProblem(bool trailerMatches, bool innerMatches) {
     if (!trailerMatches && !innerMatches)
@@ -29,8 +15,10 @@ std::string ChecksumProblem(bool trailerMatches, bool innerMatches) {
     return {};
 }
 
-std::optional<SceneryReport> EditSavedGame(MemoryStream& work, const SceneryOptions& options,
-                                           std::string_view fileName, const EditHooks& hooks) {
+namespace {
+
+std::optional<SceneryReport> EditSavedGameOnce(MemoryStream& work, SceneryOptions options, std::string_view fileName,
+                                               const EditHooks& hooks) {
     auto announce = [&](EditPhase phase) {
         if (hooks.beforePhase)
             hooks.beforePhase(phase);
@@ -75,6 +63,8 @@ std::optional<SceneryReport> EditSavedGame(MemoryStream& work, const SceneryOpti
         }
 
         announce(EditPhase::Modifying);
+        if (hooks.chooseOptions)
+            options = hooks.chooseOptions();
         const SceneryReport report = ConvertScenery(work, options);
         if (!report.MapComplete)
             throw MapIncompleteError();
@@ -90,14 +80,16 @@ std::optional<SceneryReport> EditSavedGame(MemoryStream& work, const SceneryOpti
         work.SetPosition(0);
         Progress = 0.0f;
         RedrawProgress();
-        // The codec's own containers run out as std::bad_alloc; the player
-        // gets the same words as when a stream does.
-        try {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw OutOfMemoryError();
-        }
+        throw;
     }
+}
+
+} // namespace
+
+std::optional<SceneryReport> EditSavedGame(MemoryStream& work, SceneryOptions options, std::string_view fileName,
+                                           const EditHooks& hooks) {
+    // The codec's own containers run out as std::bad_alloc.
+    return TranslateOutOfMemory([&] { return EditSavedGameOnce(work, options, fileName, hooks); });
 }
 
 } // namespace qmv

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "description/Program.h"
 #include "platform/MemoryStream.h"
 #include "scenery/Scenery.h"
 
@@ -24,16 +25,14 @@ public:
     MapIncompleteError() : std::runtime_error("The park map in this file is incomplete; nothing was changed") {}
 };
 
-// The phases of an edit, in the order they run.
-enum class EditPhase { Decoding, Modifying, Encoding };
-
-// The name the first status panel shows for a phase.
-const char* PhaseName(EditPhase phase);
-
 struct EditHooks {
     // Called before each phase starts. The window lets pending events run
     // here and names the phase; everyone else may leave it empty.
     std::function<void(EditPhase)> beforePhase;
+    // Asked once beforePhase(Modifying) has returned, for the conversions
+    // to apply (the window reads its check boxes only then). Left empty,
+    // the options passed in apply.
+    std::function<SceneryOptions()> chooseOptions;
     // Asked, once the data is decoded and before anything is converted,
     // when the map is complete but a checksum does not match; reason says
     // which, in plain words. True converts all the same. Left empty, such a
@@ -48,15 +47,14 @@ std::string ChecksumProblem(bool trailerMatches, bool innerMatches);
 // Decodes the coded saved game in work, applies the chosen conversions and
 // codes it again with the trailer that fileName's extension selects. The
 // codec reports progress through Progress and RedrawProgress, and Progress
-// is drawn empty after decoding and after encoding. options is read only
-// after beforePhase(Modifying) has returned, so that hook may still fill it.
+// is drawn empty after decoding and after encoding.
 //
 // All or nothing: when any phase fails (an incomplete map, a file too big
 // to decode, a damaged file refused, memory running out), work holds
 // exactly the bytes it held before, at position 0, and the error is thrown
 // on. When convertDamaged answers false the bytes are put back the same way
 // and the result is empty.
-std::optional<SceneryReport> EditSavedGame(MemoryStream& work, const SceneryOptions& options,
-                                           std::string_view fileName, const EditHooks& hooks = {});
+std::optional<SceneryReport> EditSavedGame(MemoryStream& work, SceneryOptions options, std::string_view fileName,
+                                           const EditHooks& hooks = {});
 
 } // namespace qmv

@@ -92,6 +92,14 @@ Addend AddendOf(uint32_t addend) {
 
 } // namespace
 
+const char* IncompleteMapReason(size_t size) {
+    if (size == 0)
+        return "the file is empty";
+    if (size < 4)
+        return "the file is too short to be a saved game";
+    return "it does not decode to a park map";
+}
+
 Addend TrailerMatch(const uint8_t* data, size_t size) {
     if (size < 4)
         return Addend::None;
@@ -134,6 +142,8 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
     f.nameTakes = AddendOf(TrailerAddend(name, innerAfterEncoding));
 
     f.survey = SurveyScenery(decoded, decodedSize, SceneryOptions{true, true, true, true});
+    if (f.survey.MapComplete)
+        f.map = ParkMap::FromDecoded(decoded, decodedSize);
 
     if (size < 4)
         f.problems.push_back("the file is too short to hold a trailer");
@@ -144,12 +154,8 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
     if (!f.survey.MapComplete)
         f.problems.push_back("the park map is incomplete");
 
-    if (size == 0) {
-        f.reason = "the file is empty";
-    } else if (size < 4) {
-        f.reason = "the file is too short to be a saved game";
-    } else if (!f.survey.MapComplete) {
-        f.reason = "it does not decode to a park map";
+    if (!f.survey.MapComplete) {
+        f.reason = IncompleteMapReason(size);
     } else {
         f.reason = ChecksumProblem(f.matches != Addend::None, f.inner != InnerState::Mismatch);
         f.kind = f.reason.empty() ? FileKind::Sound : FileKind::Damaged;
@@ -162,12 +168,7 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
     // A look into the file, not an edit: the progress bar stays as it is.
     const QuietProgress quiet;
-    try {
-        return InspectBytes(data, size, name);
-    } catch (const std::bad_alloc&) {
-        // As when a stream runs out, whichever container it was.
-        throw OutOfMemoryError();
-    }
+    return TranslateOutOfMemory([&] { return InspectBytes(data, size, name); });
 }
 
 } // namespace qmv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ParkMap.h"
 #include "scenery/Scenery.h"
 
 namespace qmv {
@@ -48,6 +49,10 @@ struct FileFacts {
 
     // The map, and what all four conversions would change.
     SceneryReport survey;
+    // What each tile holds, for pictures of the map: from the same decoded
+    // copy, so that showing the map never decodes the file again. Nothing
+    // when the map is incomplete.
+    std::optional<ParkMap> map;
 
     // What is wrong with the file as a saved game; empty when nothing is.
     std::vector<std::string> problems;
@@ -62,6 +67,10 @@ struct FileFacts {
 // Works on a copy; the bytes are not changed. A file too big to decode
 // throws DecodedSizeError.
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name);
+
+// Why a file of this size whose park map is incomplete is not a saved game
+// (the reason of its FileFacts): its size alone tells.
+const char* IncompleteMapReason(size_t size);
 
 // Only the trailer part of Inspect.
 Addend TrailerMatch(const uint8_t* data, size_t size);

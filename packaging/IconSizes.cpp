@@ -1,8 +1,8 @@
-// Writes the program icon in the sizes of the hicolor theme, all scaled
-// from the one 256 x 256 picture that the window uses, so the launcher and
-// the window never show two different drawings.
+// Writes the program icon in the sizes of the hicolor theme, from the same
+// picture that the window uses, so the launcher and the window never show
+// two different drawings.
 //
-//   qmv-icon-sizes SOURCE.png OUTDIR SIZE...   writes OUTDIR/SIZE.png each
+//   qmv-icon-sizes OUTDIR SIZE...   writes OUTDIR/SIZE.png each
 
 #include <QDir>
 #include <QImage>
@@ -11,43 +11,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "description/Pictures.h"
+
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s SOURCE.png OUTDIR SIZE...\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUTDIR SIZE...\n", argv[0]);
         return 2;
     }
-    const QString source = QString::fromLocal8Bit(argv[1]);
-    const QString outDir = QString::fromLocal8Bit(argv[2]);
-
-    QImage picture(source);
-    if (picture.isNull()) {
-        std::fprintf(stderr, "cannot read the picture %s\n", argv[1]);
-        return 1;
-    }
-    if (picture.width() != picture.height()) {
-        std::fprintf(stderr, "the picture %s is %d x %d; an icon must be square\n", argv[1], picture.width(),
-                     picture.height());
-        return 1;
-    }
-    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[2]);
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
-
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         char* end = nullptr;
         const long size = std::strtol(argv[i], &end, 10);
-        if (*argv[i] == '\0' || *end != '\0' || size < 1 || size > picture.width()) {
+        if (*argv[i] == '\0' || *end != '\0' || size < 1 || size > 256) {
             // Upscaling would only blur; the theme falls back to the next size.
-            std::fprintf(stderr, "bad size %s (1 to %d)\n", argv[i], picture.width());
+            std::fprintf(stderr, "bad size %s (1 to 256)\n", argv[i]);
             return 2;
         }
-        const QImage scaled = int(size) == picture.width() ? picture
-                                                           : picture.scaled(int(size), int(size), Qt::IgnoreAspectRatio,
-                                                                            Qt::SmoothTransformation);
+        const qmv::Image icon = qmv::ProgramIconImage(int(size));
+        const QImage image(icon.rgba.data(), icon.width, icon.height, icon.width * 4, QImage::Format_RGBA8888);
         const QString target = outDir + QLatin1Char('/') + QString::number(size) + QStringLiteral(".png");
-        if (!scaled.save(target, "PNG")) {
+        if (!image.save(target, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
             return 1;
         }

@@ -31,13 +31,26 @@ void ThrowCannotCreate(const std::string& name, const std::string& reason) {
 void ThrowCannotRead(const std::string& name, const std::string& reason) {
     throw PlatformError("Stream read error: cannot read " + name + ": " + reason);
 }
+std::string CannotWriteMessage(const std::string& name, const std::string& reason) {
+    return "Stream write error: cannot write " + name + ": " + reason;
+}
 void ThrowCannotWrite(const std::string& name, const std::string& reason) {
-    throw PlatformError("Stream write error: cannot write " + name + ": " + reason);
+    throw PlatformError(CannotWriteMessage(name, reason));
 }
 
 DecodedSizeError::DecodedSizeError(uint64_t decodedSize)
     : PlatformError("This file would decode to " + FormatSize(decodedSize) +
                     ", far more than any saved game; nothing was changed"),
       size_(decodedSize) {}
+
+std::string FailureMessage(const std::exception_ptr& failure) {
+    try {
+        TranslateOutOfMemory([&] { std::rethrow_exception(failure); });
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unexpected error";
+}
 
 } // namespace qmv

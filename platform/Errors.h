@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,23 @@ class OutOfMemoryError : public PlatformError {
 public:
     OutOfMemoryError() : PlatformError("Out of memory while expanding memory stream") {}
 };
+
+// Runs f and returns what it returns. Memory running out in it, in
+// whichever container, comes out as OutOfMemoryError: the player gets the
+// same words as when a stream runs out.
+template <typename F>
+decltype(auto) TranslateOutOfMemory(F&& f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+}
+
+// The words a failure caught anywhere is reported with, without the full
+// stop: its own message, or the program's where the library's would mean
+// nothing to a player.
+std::string FailureMessage(const std::exception_ptr& failure);
 
 // A coded file whose blocks would decode to more than any saved game holds.
 // Raised before any output is allocated.
@@ -43,6 +62,8 @@ public:
 [[noreturn]] void ThrowCannotCreate(const std::string& name, const std::string& reason);
 [[noreturn]] void ThrowCannotRead(const std::string& name, const std::string& reason);
 [[noreturn]] void ThrowCannotWrite(const std::string& name, const std::string& reason);
+// ThrowCannotWrite's message, for a failure that is reported rather than thrown.
+std::string CannotWriteMessage(const std::string& name, const std::string& reason);
 // What a failed create means to a player when the system says the path
 // does not exist: the file is about to be made, so its folder is missing.
 inline constexpr const char kNoSuchFolder[] = "No such folder";

@@ -4,25 +4,13 @@
 
 #include <algorithm>
 
-#include "qmv/Version.h"
+#include "description/Program.h"
 #include "win32/Application.h"
 #include "win32/Pictures.h"
 
 namespace qmv {
 
 TAboutBox* AboutBox = nullptr;
-
-// The same text as the Linux box.
-const wchar_t* const kAboutSentences[5] = {
-    L"QMV Save Game Modifier is a utility for a commercial theme-park simulation game, which is copyright "
-    L"its copyright holder and distributed by its distributor.  ",
-    L"This utility is in no way affiliated with or recognized by its copyright holder, its distributor or "
-    L"the like.  ",
-    L"This program allows the user to make some changes to the scenery elements in a saved game.  ",
-    L"It can be used with games saved from the base game as well as from its expansion pack.  ",
-    L"The picture above was drawn for this program and is not taken from the game; the game's own graphic "
-    L"images are covered by the copyright of its copyright holder.  ",
-};
 
 namespace {
 
@@ -54,7 +42,7 @@ SIZE TextSize(HWND label, int wrapWidth) {
 
 } // namespace
 
-TAboutBox::TAboutBox(HWND owner) { CreateForm(owner, L" About QMV Save Game Modifier", 298, 280); }
+TAboutBox::TAboutBox(HWND owner) { CreateForm(owner, Widen(About().caption), 298, 280); }
 
 TAboutBox::~TAboutBox() {
     if (picture_)
@@ -66,14 +54,15 @@ TAboutBox::~TAboutBox() {
 void TAboutBox::CreateControls() {
     Panel1 = CreatePanel(Handle, BDR_SUNKENOUTER, kPanel1);
     SendMessageW(Panel1, WM_SETFONT, reinterpret_cast<WPARAM>(LayoutFont(Dpi())), FALSE);
-    OKButton = AddControl(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
+    const AboutTexts& texts = About();
+    OKButton = AddControl(L"BUTTON", Widen(texts.ok), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
     ProgramIcon = AddControl(L"STATIC", L"", SS_BITMAP, kProgramIcon, 0, Panel1);
     const DWORD label = SS_CENTER | SS_NOPREFIX;
-    ProductName = AddControl(L"STATIC", L"QMV Save Game Modifier", label, -1, 0, Panel1);
-    Version = AddControl(L"STATIC", L"Version " + Widen(kVersion), label, -1, 0, Panel1);
-    Copyright = AddControl(L"STATIC", L"Copyright \u00a9 2026", label, -1, 0, Panel1);
-    Author = AddControl(L"STATIC", L"The QMV Save Game Modifier authors", label, -1, 0, Panel1);
-    Memo1 = AddControl(L"EDIT", L"Memo1", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+    ProductName = AddControl(L"STATIC", Widen(texts.productName), label, -1, 0, Panel1);
+    Version = AddControl(L"STATIC", Widen(texts.version), label, -1, 0, Panel1);
+    Copyright = AddControl(L"STATIC", Widen(texts.copyright), label, -1, 0, Panel1);
+    Author = AddControl(L"STATIC", Widen(texts.author), label, -1, 0, Panel1);
+    Memo1 = AddControl(L"EDIT", Widen(texts.memoPlaceholder), WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                        kMemo1, WS_EX_CLIENTEDGE);
     SetWindowSubclass(Memo1, MemoKeys, 1, 0);
     FormCreate();
@@ -82,10 +71,11 @@ void TAboutBox::CreateControls() {
 
 void TAboutBox::FormCreate() {
     SetWindowTextW(Memo1, L"");
-    for (const wchar_t* sentence : kAboutSentences) {
+    for (const std::string& sentence : About().sentences) {
+        const std::wstring text = Widen(sentence);
         const int end = GetWindowTextLengthW(Memo1);
         SendMessageW(Memo1, EM_SETSEL, end, end);
-        SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(sentence));
+        SendMessageW(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendMessageW(Memo1, EM_SETSEL, 0, 0);
     SendMessageW(Memo1, EM_EMPTYUNDOBUFFER, 0, 0);

@@ -37,7 +37,4 @@ private:
 
 extern TAboutBox* AboutBox;
 
-// The five sentences of the memo, in order, each ending in two spaces.
-extern const wchar_t* const kAboutSentences[5];
-
 } // namespace qmv

@@ -1,5 +1,6 @@
 #include "win32/Application.h"
 
+#include "description/Program.h"
 #include "platform/Win32Text.h"
 
 #include <map>
@@ -172,15 +173,9 @@ void CentreOnScreen(HWND window) {
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::wstring GetShortHint(const std::wstring& hint) {
-    const auto bar = hint.find(L'|');
-    return bar == std::wstring::npos ? hint : hint.substr(0, bar);
-}
+std::wstring GetShortHint(const std::wstring& hint) { return Widen(ShortHint(Narrow(hint))); }
 
-std::wstring GetLongHint(const std::wstring& hint) {
-    const auto bar = hint.find(L'|');
-    return bar == std::wstring::npos ? hint : hint.substr(bar + 1);
-}
+std::wstring GetLongHint(const std::wstring& hint) { return Widen(LongHint(Narrow(hint))); }
 
 void SetHint(HWND control, const std::wstring& hint) { ControlHints()[control] = hint; }
 void SetMenuHint(UINT itemId, const std::wstring& hint) { MenuHints()[itemId] = hint; }
@@ -251,8 +246,6 @@ void SetMainWindow(HWND window, HACCEL shortcuts) {
     g_shortcuts = shortcuts;
 }
 
-HWND MainWindow() { return g_mainWindow; }
-
 int RunMessageLoop() {
     MSG msg{};
     for (;;) {
@@ -311,13 +304,13 @@ HWND ReportOwner() {
 } // namespace
 
 void ShowErrorReport(const std::string& message) {
-    const std::wstring text = Widen(message) + L".";
-    MessageBoxW(ReportOwner(), text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+    const std::wstring text = Widen(ErrorReportText(message));
+    MessageBoxW(ReportOwner(), text.c_str(), Widen(ProgramTitle).c_str(), MB_OK | MB_ICONSTOP);
 }
 
 bool AskQuestion(const std::string& question) {
     const std::wstring text = Widen(question);
-    return MessageBoxW(ReportOwner(), text.c_str(), kApplicationTitle, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+    return MessageBoxW(ReportOwner(), text.c_str(), Widen(ProgramTitle).c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
            IDYES;
 }
 

@@ -7,8 +7,6 @@
 
 namespace qmv {
 
-inline constexpr wchar_t kApplicationTitle[] = L"QMV Save Game Modifier";
-
 // Text crosses between the document layer (UTF-8) and Win32 (UTF-16) here.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
@@ -36,7 +34,7 @@ HWND CreatePanel(HWND parent, UINT edge, int id);
 // or top edge off it.
 void CentreOnScreen(HWND window);
 
-// Hints: "short|long", or one text that is both.
+// The parts of a hint "short|long" (ShortHint, LongHint), in UTF-16.
 std::wstring GetShortHint(const std::wstring& hint);
 std::wstring GetLongHint(const std::wstring& hint);
 void SetHint(HWND control, const std::wstring& hint);
@@ -67,7 +65,6 @@ HintTracker& ApplicationHints();
 
 // The main window, and its keyboard shortcuts, for the message loops.
 void SetMainWindow(HWND window, HACCEL shortcuts);
-HWND MainWindow();
 
 // Runs the message loop until WM_QUIT; returns its exit code. Whenever the
 // queue is empty the idle-time work runs, then the loop waits.
@@ -79,7 +76,7 @@ int RunMessageLoop();
 void RunModal(HWND dialog, const std::function<bool()>& done);
 
 // The default error report: a stop-icon box captioned with the application
-// title, the message followed by ".".
+// title, ErrorReportText's text.
 void ShowErrorReport(const std::string& message);
 // A question in the style of the error report, Yes and No, No the default;
 // true for Yes.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "description/EditScenery.h"
+#include "win32/Application.h"
+
 namespace qmv {
 
 TEditSceneryDlg* EditSceneryDlg = nullptr;
@@ -10,17 +13,17 @@ namespace {
 enum : int { kMakeRoads = 101, kSphinxToHouse, kMineShaftToHouse, kRepairVandalism };
 }
 
-TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, L"Edit Scenery Dialog", 313, 214); }
+TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, Widen(EditSceneryCaption), 313, 214); }
 
 void TEditSceneryDlg::CreateControls() {
     // Creation order is tab order.
-    OKBtn = AddControl(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
-    CancelBtn = AddControl(L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    OKBtn = AddControl(L"BUTTON", Widen(OKCaption), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
+    CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
     const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
-    MakeRoadsCheckBox = AddControl(L"BUTTON", L"Convert double wide tarmac paths to roads", box, kMakeRoads);
-    SphinxToHouseCheckBox = AddControl(L"BUTTON", L"Convert Sphinx to house", box, kSphinxToHouse);
-    MineShaftToHouseCheckBox = AddControl(L"BUTTON", L"Convert mine shaft to house", box, kMineShaftToHouse);
-    RepairVandalismCheckBox = AddControl(L"BUTTON", L"Repair Vandalized objects", box, kRepairVandalism);
+    MakeRoadsCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[0].caption), box, kMakeRoads);
+    SphinxToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[1].caption), box, kSphinxToHouse);
+    MineShaftToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[2].caption), box, kMineShaftToHouse);
+    RepairVandalismCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[3].caption), box, kRepairVandalism);
     SetFocus(OKBtn);
 }
 

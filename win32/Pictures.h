@@ -2,21 +2,22 @@
 
 #include <windows.h>
 
+#include "description/Pictures.h"
+
 namespace qmv {
 
-enum class ToolPicture { Open, Save, Edit, Exit };
+// A tool button's picture for a window at dpi: its enabled and disabled
+// images side by side, each ScaledSize(16, dpi / 96) square, as a 32-bit
+// top-down bitmap with premultiplied alpha. Made once per picture and
+// size and kept for the whole run: the caller must not delete it.
+HBITMAP ToolPictureBitmap(ToolPicture which, UINT dpi);
 
-// The colour that stands for "no paint" in the tool pictures.
-inline constexpr COLORREF kPictureTransparent = RGB(255, 0, 255);
+// Draws a tool button's enabled or disabled image with its top left corner
+// at (x, y), in the size for dpi.
+void DrawToolPicture(HDC dc, int x, int y, ToolPicture which, bool disabled, UINT dpi);
 
-// A tool-button picture: two 16 x 16 images side by side, the first for the
-// enabled button and the second for the disabled one, on
-// kPictureTransparent. The caller owns the bitmap.
-HBITMAP DrawToolPicture(ToolPicture which);
-
-// The About box's picture, 136 x 112 pixels in 24-bit colour, drawn at
-// scale times its size (a park: a ferris wheel, a ride, a house, trees and
-// a tarmac road). The caller owns the bitmap.
+// The About box's picture, 136 x 112 pixels times scale, in 24-bit colour.
+// The caller owns the bitmap.
 HBITMAP DrawAboutPicture(double scale = 1.0);
 
 } // namespace qmv

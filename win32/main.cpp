@@ -4,11 +4,13 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cmath>
 #include <exception>
 #include <new>
 #include <vector>
 
+#include "description/EditScenery.h"
+#include "description/FileTypes.h"
+#include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Files.h"
 #include "savegame/Progress.h"
@@ -30,16 +32,11 @@ constexpr int kClientWidth = 328;
 constexpr int kClientHeight = 139;
 constexpr int kSpeedPanelHeight = 30;
 constexpr int kStatusBarHeight = 19;
-constexpr int kFirstPanelWidth = 80;
 
-// Menu items and their tool buttons share a command id, and so a handler.
+// Menu items and their tool buttons share a command id, and so a handler:
+// entry i of the description is command kFirstCommand + i; separators
+// follow the commands.
 enum : UINT {
-    kOpen = 1001,
-    kSave,
-    kExit,
-    kEditScenery,
-    kAbout,
-    kSeparator,
     kSpeedPanelId = 2001,
     kStatusBarId,
     kSummaryId,
@@ -47,10 +44,23 @@ enum : UINT {
 
 UINT ItemState(bool enabled) { return MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED); }
 
-TMenuItem AddItem(HMENU menu, UINT id, const wchar_t* caption, const wchar_t* hint) {
-    AppendMenuW(menu, MF_STRING, id, caption);
-    SetMenuHint(id, hint);
-    return TMenuItem{menu, id};
+// The caption with its shortcut, as a Windows menu shows it.
+std::wstring MenuCaption(const CommandEntry& c) {
+    std::wstring caption = Widen(c.caption);
+    if (c.shortcut.key)
+        caption += L"\t" + Widen(ShortcutText(c.shortcut));
+    return caption;
+}
+
+ACCEL Accelerator(const Shortcut& s, UINT id) {
+    BYTE flags = FVIRTKEY;
+    if (s.alt)
+        flags |= FALT;
+    if (s.ctrl)
+        flags |= FCONTROL;
+    if (s.shift)
+        flags |= FSHIFT;
+    return ACCEL{flags, static_cast<WORD>(static_cast<unsigned char>(s.key)), static_cast<WORD>(id)};
 }
 
 std::wstring FromPath(const std::filesystem::path& path) { return Widen(Utf8FromPath(path)); }
@@ -102,7 +112,8 @@ bool TFileDialog::Execute(HWND owner) {
         FilterIndex = ofn.nFilterIndex;
         if (ForSaving) {
             // A name typed without an extension gets the selected type's own.
-            const std::wstring named = SavedName(Filter, FilterIndex, FileName, path);
+            const std::wstring named = Widen(SavedName(Narrow(Filter), static_cast<int>(FilterIndex), Narrow(FileName),
+                                                       Narrow(path)));
             RefuseUnsavableTarget(ToPath(path));
             RefuseUnsavableTarget(ToPath(named));
             path = named;
@@ -121,38 +132,8 @@ bool TFileDialog::Execute(HWND owner) {
     }
 }
 
-std::wstring SavedName(const std::wstring& filter, DWORD filterIndex, const std::wstring& filled,
-                       const std::wstring& path) {
-    if (!filled.empty() && DisplayFileName(Narrow(path)) == DisplayFileName(Narrow(filled)))
-        return path;
-    return WithTypeExtension(filter, filterIndex, path);
-}
-
-std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path) {
-    std::vector<std::wstring> parts;
-    for (size_t start = 0;;) {
-        const size_t bar = filter.find(L'|', start);
-        parts.push_back(filter.substr(start, bar == std::wstring::npos ? bar : bar - start));
-        if (bar == std::wstring::npos)
-            break;
-        start = bar + 1;
-    }
-    const size_t patternIndex = 2 * static_cast<size_t>(filterIndex) - 1;
-    if (filterIndex == 0 || patternIndex >= parts.size())
-        return path;
-    const std::wstring& pattern = parts[patternIndex];
-    const bool concrete = pattern.size() > 2 && pattern.compare(0, 2, L"*.") == 0 &&
-                          pattern.find_first_of(L"*?;", 2) == std::wstring::npos;
-    if (!concrete || !ExtractFileExt(Narrow(path)).empty())
-        return path;
-    return path + pattern.substr(1);
-}
-
 void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue) {
-    const int w = rect.right - rect.left;
-    // Single precision, as the fraction itself; halves round to even.
-    const float product = static_cast<float>(w) * progress;
-    const int x = rect.left + static_cast<int>(std::nearbyint(product));
+    const int x = rect.left + ProgressPixels(rect.right - rect.left, progress);
     const RECT filled{rect.left, rect.top, x, rect.bottom};
     FillRect(canvas, &filled, blue);
     const RECT face{x, rect.top, rect.right, rect.bottom};
@@ -161,13 +142,16 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue) 
 
 // --- The main window -------------------------------------------------------
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm(const ProgramDescription& program) : program_(program) {
     MainForm = this;
+    handlers_ = {
+        {command::Open, [this] { OpenItemClick(); }},
+        {command::Save, [this] { SaveItemClick(); }},
+        {command::Exit, [this] { ExitItemClick(); }},
+        {command::EditScenery, [this] { EditSceneryItemClick(); }},
+        {command::About, [this] { About1Click(); }},
+    };
     blue_ = CreateSolidBrush(RGB(0, 0, 255));
-    pictures_[0] = DrawToolPicture(ToolPicture::Open);
-    pictures_[1] = DrawToolPicture(ToolPicture::Save);
-    pictures_[2] = DrawToolPicture(ToolPicture::Edit);
-    pictures_[3] = DrawToolPicture(ToolPicture::Exit);
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -183,35 +167,18 @@ TMainForm::TMainForm() {
     wc.lpszClassName = kMainFormClass;
     RegisterClassExW(&wc);
 
-    MainMenu = CreateMenu();
-    FileMenu = CreatePopupMenu();
-    OpenItem = AddItem(FileMenu, kOpen, L"&Open...", L"Open a file");
-    SaveItem = AddItem(FileMenu, kSave, L"&Save...", L"Save current file");
-    AppendMenuW(FileMenu, MF_SEPARATOR, kSeparator, nullptr);
-    N1 = TMenuItem{FileMenu, kSeparator};
-    ExitItem = AddItem(FileMenu, kExit, L"E&xit\tAlt+X", L"Exit application");
-    EnableMenuItem(FileMenu, kSave, ItemState(false));
-    Edit1 = CreatePopupMenu();
-    EditSceneryItem = AddItem(Edit1, kEditScenery, L"Scenery...", L"Edit scenery");
-    Help1 = CreatePopupMenu();
-    About1 = AddItem(Help1, kAbout, L"&About...", L"General info");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(FileMenu), L"&File");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Edit1), L"&Edit");
-    AppendMenuW(MainMenu, MF_POPUP, reinterpret_cast<UINT_PTR>(Help1), L"&Help");
+    CreateMenus();
 
-    ACCEL exit{FVIRTKEY | FALT, 'X', kExit};
-    shortcuts_ = CreateAcceleratorTableW(&exit, 1);
-
-    OpenDialog.Filter = L"All Files (*.*)|*.*|QMV saved game (*.SV4)|*.SV4";
-    OpenDialog.FilterIndex = 2;
-    // The overwrite prompt means nothing to an open dialog.
+    OpenDialog.Filter = Widen(OpenDialogTypes().filter);
+    OpenDialog.FilterIndex = static_cast<DWORD>(OpenDialogTypes().defaultIndex);
+    // As designed; an open dialog never asks about replacing a file.
     OpenDialog.Options = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    SaveDialog.Filter = L"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4";
-    SaveDialog.FilterIndex = 2;
+    SaveDialog.Filter = Widen(SaveDialogTypes().filter);
+    SaveDialog.FilterIndex = static_cast<DWORD>(SaveDialogTypes().defaultIndex);
     SaveDialog.Options = OFN_OVERWRITEPROMPT;
     SaveDialog.ForSaving = true;
 
-    CreateWindowExW(0, kMainFormClass, L"QMV Save Game Modifier", kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+    CreateWindowExW(0, kMainFormClass, Widen(program_.title).c_str(), kMainStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                     nullptr, MainMenu, Instance(), this);
     SetMainWindow(Handle, shortcuts_);
 }
@@ -225,43 +192,108 @@ TMainForm::~TMainForm() {
     SetMainWindow(nullptr, nullptr);
     if (shortcuts_)
         DestroyAcceleratorTable(shortcuts_);
-    for (HBITMAP picture : pictures_)
-        if (picture)
-            DeleteObject(picture);
     DeleteObject(blue_);
     if (MainForm == this)
         MainForm = nullptr;
 }
 
+TMenuBar BuildMenuBar(const ProgramDescription& program) {
+    TMenuBar bar;
+    bar.Bar = CreateMenu();
+    for (const MenuEntry& entry : program.menus)
+        bar.Menus[entry.name] = CreatePopupMenu();
+    UINT separatorId = kFirstCommand + static_cast<UINT>(program.commands.size());
+    for (size_t i = 0; i < program.commands.size(); ++i) {
+        const CommandEntry& c = program.commands[i];
+        const UINT id = kFirstCommand + static_cast<UINT>(i);
+        bar.Items[c.id] = TMenuItem{nullptr, id};
+        if (c.shortcut.key)
+            bar.Shortcuts.push_back(Accelerator(c.shortcut, id));
+        const auto menu = bar.Menus.find(c.menu);
+        if (menu == bar.Menus.end())
+            continue;
+        if (!c.separatorBefore.empty()) {
+            AppendMenuW(menu->second, MF_SEPARATOR, separatorId, nullptr);
+            bar.Separators[c.separatorBefore] = TMenuItem{menu->second, separatorId++};
+        }
+        AppendMenuW(menu->second, MF_STRING, id, MenuCaption(c).c_str());
+        SetMenuHint(id, Widen(c.hint));
+        if (!c.enabledAtStart)
+            EnableMenuItem(menu->second, id, ItemState(false));
+        bar.Items[c.id].Menu = menu->second;
+    }
+    for (const MenuEntry& entry : program.menus)
+        AppendMenuW(bar.Bar, MF_POPUP, reinterpret_cast<UINT_PTR>(bar.Menus[entry.name]), Widen(entry.caption).c_str());
+    return bar;
+}
+
+void TMainForm::CreateMenus() {
+    TMenuBar bar = BuildMenuBar(program_);
+    MainMenu = bar.Bar;
+    auto menuNamed = [&](const char* name) { return bar.Menus.count(name) ? bar.Menus[name] : nullptr; };
+    FileMenu = menuNamed("FileMenu");
+    Edit1 = menuNamed("Edit1");
+    Help1 = menuNamed("Help1");
+    items_ = bar.Items;
+    OpenItem = CommandItem(command::Open);
+    SaveItem = CommandItem(command::Save);
+    ExitItem = CommandItem(command::Exit);
+    EditSceneryItem = CommandItem(command::EditScenery);
+    About1 = CommandItem(command::About);
+    if (bar.Separators.count("N1"))
+        N1 = bar.Separators["N1"];
+    if (!bar.Shortcuts.empty())
+        shortcuts_ = CreateAcceleratorTableW(bar.Shortcuts.data(), static_cast<int>(bar.Shortcuts.size()));
+}
+
+TMenuItem TMainForm::CommandItem(const std::string& id) const {
+    const auto found = items_.find(id);
+    return found == items_.end() ? TMenuItem{} : found->second;
+}
+
+HWND TMainForm::ButtonOf(const std::string& id) const {
+    const auto found = buttons_.find(id);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
 void TMainForm::CreateControls() {
     dpi_ = DpiOf(Handle);
     SpeedPanel = CreatePanel(Handle, BDR_RAISEDINNER, kSpeedPanelId);
-    auto button = [this](UINT id, const wchar_t* caption, const wchar_t* hint) {
-        // The caption is not drawn; screen readers say it.
-        HWND b = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, SpeedPanel,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-        SetHint(b, hint);
-        return b;
-    };
-    OpenBtn = button(kOpen, L"Open", L"Open|Open a file");
-    SaveBtn = button(kSave, L"Save", L"Save|Save current file");
-    ExitBtn = button(kExit, L"Exit", L"Exit|Exit application");
-    EditBtn = button(kEditScenery, L"Edit", L"Edit|Edit scenery");
-    EnableWindow(SaveBtn, FALSE);
+    for (size_t i = 0; i < program_.commands.size(); ++i) {
+        const CommandEntry& c = program_.commands[i];
+        if (c.button.empty())
+            continue;
+        // The caption is not drawn; screen readers say it, as the tool tip does.
+        const std::wstring caption = Widen(ShortHint(c.buttonHint));
+        HWND b = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0,
+                                 SpeedPanel, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCommand + i)),
+                                 Instance(), nullptr);
+        SetHint(b, Widen(c.buttonHint));
+        if (!c.enabledAtStart)
+            EnableWindow(b, FALSE);
+        buttons_[c.id] = b;
+        buttonPictures_[b] = c.picture;
+    }
+    OpenBtn = ButtonOf(command::Open);
+    SaveBtn = ButtonOf(command::Save);
+    ExitBtn = ButtonOf(command::Exit);
+    EditBtn = ButtonOf(command::EditScenery);
 
     // The panel shows tool tips for its buttons; the window shows none.
     toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle, nullptr, Instance(),
                                 nullptr);
-    static const std::wstring kTips[] = {L"Open", L"Save", L"Edit", L"Exit"};
-    const HWND buttons[] = {OpenBtn, SaveBtn, EditBtn, ExitBtn};
-    for (int i = 0; i < 4; ++i) {
+    for (const CommandEntry& c : program_.commands) {
+        if (c.button.empty())
+            continue;
+        const std::wstring tip = Widen(ShortHint(c.buttonHint));
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         tool.hwnd = SpeedPanel;
-        tool.uId = reinterpret_cast<UINT_PTR>(buttons[i]);
-        tool.lpszText = const_cast<wchar_t*>(kTips[i].c_str());
+        tool.uId = reinterpret_cast<UINT_PTR>(ButtonOf(c.id));
+        // The control keeps a copy.
+        tool.lpszText = const_cast<wchar_t*>(tip.c_str());
         SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 
@@ -274,7 +306,7 @@ void TMainForm::CreateControls() {
                                 0, 0, 0, 0, Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
                                 Instance(), nullptr);
     ApplyLayoutFont(Handle, dpi_);
-    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Status"));
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(program_.statusPanels[0].text).c_str()));
     SendMessageW(StatusBar, SB_SETTEXTW, 1 | SBT_OWNERDRAW, 0);
 }
 
@@ -301,13 +333,12 @@ void TMainForm::Layout() {
     auto place = [this](HWND b, int left) {
         SetWindowPos(b, nullptr, S(left), S(2), S(25), S(25), SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    place(OpenBtn, 10);
-    place(SaveBtn, 34);
-    place(EditBtn, 72);
-    place(ExitBtn, 120);
+    for (const CommandEntry& c : program_.commands)
+        if (HWND b = ButtonOf(c.id))
+            place(b, c.buttonLeft);
     const int barTop = height - S(kStatusBarHeight);
     SetWindowPos(StatusBar, nullptr, 0, barTop, width, S(kStatusBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
-    const int parts[] = {S(kFirstPanelWidth), -1};
+    const int parts[] = {S(program_.statusPanels[0].width), -1};
     SendMessageW(StatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     const int top = S(kSpeedPanelHeight) + S(6);
     SetWindowPos(SummaryText, nullptr, S(8), top, std::max(0, width - S(16)), std::max(0, barTop - S(4) - top),
@@ -379,15 +410,9 @@ void TMainForm::RunCommand(const std::function<void()>& command) {
     bool failed = false;
     try {
         command();
-    } catch (const std::bad_alloc&) {
-        failed = true;
-        error = OutOfMemoryError().what();
-    } catch (const std::exception& e) {
-        failed = true;
-        error = e.what();
     } catch (...) {
         failed = true;
-        error = "Unexpected error";
+        error = FailureMessage(std::current_exception());
     }
     ShowDocumentState();
     if (failed)
@@ -454,7 +479,7 @@ void TMainForm::PaintProgress() {
         return;
     RECT bar{};
     GetWindowRect(StatusBar, &bar);
-    const RECT rect{S(kFirstPanelWidth) + S(3), S(3), (bar.right - bar.left) - S(2), (bar.bottom - bar.top) - S(1)};
+    const RECT rect{S(program_.statusPanels[0].width) + S(3), S(3), (bar.right - bar.left) - S(2), (bar.bottom - bar.top) - S(1)};
     HDC dc = GetDC(StatusBar);
     canvas_ = dc;
     StatusBarDrawPanel(StatusBar, 1, rect);
@@ -474,10 +499,10 @@ int TMainForm::ShowEditSceneryDialog() { return EditSceneryDlg ? EditSceneryDlg-
 SceneryOptions TMainForm::SceneryCheckBoxes() {
     SceneryOptions options;
     if (EditSceneryDlg) {
-        options.MakeRoads = TEditSceneryDlg::Checked(EditSceneryDlg->MakeRoadsCheckBox);
-        options.SphinxToHouse = TEditSceneryDlg::Checked(EditSceneryDlg->SphinxToHouseCheckBox);
-        options.MineShaftToHouse = TEditSceneryDlg::Checked(EditSceneryDlg->MineShaftToHouseCheckBox);
-        options.RepairVandalism = TEditSceneryDlg::Checked(EditSceneryDlg->RepairVandalismCheckBox);
+        const HWND boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
+                              EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
+        for (size_t i = 0; i < SceneryChoices.size(); ++i)
+            options.*SceneryChoices[i].option = TEditSceneryDlg::Checked(boxes[i]);
     }
     return options;
 }
@@ -507,16 +532,8 @@ bool TMainForm::ConfirmConvertDamaged(const std::string& question) { return AskQ
 bool TMainForm::ConfirmReplaceChanged(const std::string& question) { return AskQuestion(question); }
 
 void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
-    int picture = -1;
-    if (item.hwndItem == OpenBtn)
-        picture = 0;
-    else if (item.hwndItem == SaveBtn)
-        picture = 1;
-    else if (item.hwndItem == EditBtn)
-        picture = 2;
-    else if (item.hwndItem == ExitBtn)
-        picture = 3;
-    if (picture < 0)
+    const auto picture = buttonPictures_.find(item.hwndItem);
+    if (picture == buttonPictures_.end())
         return;
     RECT r = item.rcItem;
     const bool down = item.itemState & ODS_SELECTED;
@@ -526,11 +543,7 @@ void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
     const int shift = down ? 1 : 0;
     const int x = r.left + (r.right - r.left - side) / 2 + shift;
     const int y = r.top + (r.bottom - r.top - side) / 2 + shift;
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(source, pictures_[picture]);
-    TransparentBlt(item.hDC, x, y, side, side, source, disabled ? 16 : 0, 0, 16, 16, kPictureTransparent);
-    SelectObject(source, old);
-    DeleteDC(source);
+    DrawToolPicture(item.hDC, x, y, picture->second, disabled, dpi_);
 }
 
 void TMainForm::DropFiles(HDROP drop) {
@@ -549,25 +562,11 @@ void TMainForm::DropFiles(HDROP drop) {
 }
 
 void TMainForm::Command(UINT id) {
-    switch (id) {
-    case kOpen:
-        OpenItemClick();
-        break;
-    case kSave:
-        SaveItemClick();
-        break;
-    case kExit:
-        ExitItemClick();
-        break;
-    case kEditScenery:
-        EditSceneryItemClick();
-        break;
-    case kAbout:
-        About1Click();
-        break;
-    default:
-        break;
-    }
+    if (id < kFirstCommand || id - kFirstCommand >= program_.commands.size())
+        return;
+    const auto handler = handlers_.find(program_.commands[id - kFirstCommand].id);
+    if (handler != handlers_.end())
+        handler->second();
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

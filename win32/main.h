@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "description/Program.h"
 #include "document/Document.h"
 
 namespace qmv {
@@ -15,6 +18,22 @@ struct TMenuItem {
     HMENU Menu = nullptr;
     UINT Id = 0;
 };
+
+// The menu bar of a program description: entry i of its commands is
+// command kFirstCommand + i, for its menu item, its tool button and its
+// shortcut; separators take the ids after the commands. Hints go to
+// SetMenuHint. The menus belong to Bar.
+inline constexpr UINT kFirstCommand = 1001;
+struct TMenuBar {
+    HMENU Bar = nullptr;
+    std::map<std::string, HMENU> Menus;
+    // By command id; Menu is null for a command whose menu does not exist.
+    std::map<std::string, TMenuItem> Items;
+    // By object name.
+    std::map<std::string, TMenuItem> Separators;
+    std::vector<ACCEL> Shortcuts;
+};
+TMenuBar BuildMenuBar(const ProgramDescription& program);
 
 // The system's open-file or save-file dialog. One object for the whole run:
 // after OK it keeps the chosen path and file type and starts from them the
@@ -39,9 +58,12 @@ struct TFileDialog {
 // dialogs. It shows dialogs, hands the chosen paths to the document and
 // copies the document's title, command availability and summary to its
 // caption, controls and client area.
+//
+// Its menus, shortcuts and tool buttons are built from a program
+// description; a menu item and its tool button share a command id.
 class TMainForm : public CommandHost {
 public:
-    TMainForm();
+    explicit TMainForm(const ProgramDescription& program = Program());
     ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
@@ -91,6 +113,9 @@ public:
 
     void Show();
 
+    // The menu item of a command by its id; Menu is null when there is none.
+    TMenuItem CommandItem(const std::string& id) const;
+
     // For the edit-scenery command.
     int ShowEditSceneryDialog() override;
     SceneryOptions SceneryCheckBoxes() override;
@@ -106,6 +131,8 @@ private:
     void FitClientArea();
     void Layout();
     void Command(UINT id);
+    void CreateMenus();
+    HWND ButtonOf(const std::string& id) const;
     void DrawToolButton(const DRAWITEMSTRUCT& item);
     void DropFiles(HDROP drop);
     // Runs a command inside the default error report, then shows the
@@ -119,28 +146,22 @@ private:
 
     UINT dpi_ = 96;
     HWND toolTips_ = nullptr;
-    HBITMAP pictures_[4] = {};
     HBRUSH blue_ = nullptr;
     HACCEL shortcuts_ = nullptr;
     // The status bar's surface while a panel is drawn.
     HDC canvas_ = nullptr;
     bool closePending_ = false;
+    ProgramDescription program_;
+    // Each command's handler, by its id; a command without one does nothing.
+    std::map<std::string, std::function<void()>> handlers_;
+    std::map<std::string, TMenuItem> items_;
+    std::map<HWND, ToolPicture> buttonPictures_;
+    std::map<std::string, HWND> buttons_;
 };
 
 // The progress bar: rect filled blue from the left for progress (0 to 1) of
-// its width, rounded to whole pixels, halves to even; the rest button face.
+// its width, as ProgressPixels counts; the rest button face.
 void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
-
-// The name a save dialog returns for path, with the file type filterIndex
-// of filter selected: a name without an extension gets the type's own
-// (".SV4" for "*.SV4"); types of several or wildcard extensions add none.
-std::wstring WithTypeExtension(const std::wstring& filter, DWORD filterIndex, const std::wstring& path);
-
-// The name a save dialog shown with filled in returns for path: as
-// WithTypeExtension, but a path whose file name is still the one filled in
-// is kept as it is, since it names the file as it is.
-std::wstring SavedName(const std::wstring& filter, DWORD filterIndex, const std::wstring& filled,
-                       const std::wstring& path);
 
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;

@@ -23,7 +23,9 @@
 
 #include "app/Application.h"
 #include "app/Hints.h"
+#include "app/Pictures.h"
 #include "app/main.h"
+#include "description/Program.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
 #include "savegame/Progress.h"
@@ -174,9 +176,46 @@ private slots:
         QCOMPARE(MainForm->minimumSize(), MainForm->maximumSize());
 
         // The window's icon is the program's picture.
-        const QImage icon(":/qmv/qmv-save-game-modifier.png");
+        const QImage icon = ToQImage(ProgramIconImage(256)).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(icon.size(), QSize(256, 256));
         QCOMPARE(MainForm->windowIcon().pixmap(256).toImage().convertToFormat(icon.format()), icon);
+    }
+
+    // The window is built from the description: a command added there shows
+    // in its menu, with its caption and hint, beside the program's own.
+    void commandAddedToTheDescriptionShowsInTheMenu() {
+        delete MainForm;
+        ProgramDescription program = Program();
+        CommandEntry test;
+        test.id = "TestItem";
+        test.menu = "Edit1";
+        test.caption = "&Test command";
+        test.hint = "Runs the test command";
+        test.separatorBefore = "N2";
+        program.commands.push_back(test);
+        new TMainForm(nullptr, program);
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+
+        QAction* added = MainForm->CommandAction("TestItem");
+        QVERIFY(added);
+        const QList<QAction*> items = MainForm->Edit1->actions();
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0], MainForm->EditSceneryItem);
+        QVERIFY(items[1]->isSeparator());
+        QCOMPARE(items[1]->objectName(), QString("N2"));
+        QCOMPARE(items[2], added);
+        QCOMPARE(added->text(), QString("&Test command"));
+        QCOMPARE(HintOf(added), QString("Runs the test command"));
+        QVERIFY(added->isEnabled());
+        // The other menus are as they were.
+        QCOMPARE(MainForm->FileMenu->actions(),
+                 (QList<QAction*>{MainForm->OpenItem, MainForm->SaveItem, MainForm->N1, MainForm->ExitItem}));
+        QCOMPARE(MainForm->Help1->actions(), QList<QAction*>{MainForm->About1});
+        QCOMPARE(MainForm->MainMenu->actions().size(), 3);
+        // Without a handler the command does nothing.
+        added->trigger();
+        QVERIFY(MainForm->isVisible());
     }
 
     void layout() {

@@ -592,16 +592,25 @@ TEST(Sv4ToolConvert, AFileThatIsNoSavedGameIsReportedAndNotWritten) {
     TempDir dir;
     Bytes cut = SmallPark().Decoded();
     cut.resize(cut.size() / 2);
-    WriteFile(dir / "notes.SV4", kText);
-    WriteFile(dir / "cut.SV4", testkit::EncodeBytes(cut));
-    for (const std::string name : {"notes.SV4", "cut.SV4"}) {
+    const struct {
+        std::string name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"notes.SV4", kText, "it does not decode to a park map"},
+        {"cut.SV4", testkit::EncodeBytes(cut), "it does not decode to a park map"},
+        {"empty.SV4", {}, "the file is empty"},
+        {"one.SV4", {0x42}, "the file is too short to be a saved game"},
+    };
+    for (const auto& [name, bytes, reason] : cases) {
         SCOPED_TRACE(name);
+        WriteFile(dir / name, bytes);
         const Bytes before = *ReadFile(dir / name);
         Result r = Tool(dir, {"convert", "--roads", "-o", "out.SV4", name});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(Contains(r.err, name + ": The park map in this file is incomplete; nothing was changed")) << r.err;
         // Said plainly, and no word of converting it all the same.
-        EXPECT_TRUE(Contains(r.err, "(not a saved game: it does not decode to a park map)")) << r.err;
+        EXPECT_TRUE(Contains(r.err, std::string("(not a saved game: ") + reason + ")")) << r.err;
         EXPECT_FALSE(Contains(r.err, "all the same")) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.SV4"));
         r = Tool(dir, {"convert", "--roads", "--in-place", name});
@@ -1147,6 +1156,28 @@ TEST(Sv4Tool, UsageErrorsExitWithTwoAndDoNothing) {
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_TRUE(Contains(r.err, "--help' for more.")) << r.err;
+    }
+    EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"park.SV4"});
+}
+
+TEST(Sv4Tool, AMissingOrUnexpectedValueNamesTheOptionAsGiven) {
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        // Not the last argument, and the next one is an option, not a value.
+        {{"encode", "park.SV4", "--as", "-o", "x.SV4"}, "Missing value after '--as'."},
+        {{"decode", "-o", "-d", "park.SV4"}, "Missing value after '-o'."},
+        {{"convert", "--roads=yes", "-o", "x.SV4", "park.SV4"}, "Unexpected value after '--roads'."},
+    };
+    for (const auto& c : cases) {
+        const std::string who = "sv4tool " + c.args.front();
+        SCOPED_TRACE(who);
+        const Result r = Tool(dir, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, who + ": " + c.message + "\nTry '" + who + " --help' for more.\n");
     }
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"park.SV4"});
 }

@@ -1,6 +1,7 @@
 // The Edit Scenery dialog and the About box: result codes, kept state,
 // layout, keys, and the About text.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -14,6 +15,10 @@
 
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
+#include "dialogs/ParkMapView.h"
+#include "document/Inspect.h"
+#include "document/ParkMap.h"
+#include "testkit/SavedGameBuilder.h"
 
 using namespace qmv;
 
@@ -49,6 +54,49 @@ QList<QWidget*> TabChain(QDialog* dialog, QWidget* first, int count) {
     return chain;
 }
 
+// A small park with a tile for each conversion, and an untouched path.
+testkit::SavedGameBuilder SmallPark() {
+    using testkit::PathElement;
+    using testkit::SceneryElement;
+    testkit::SavedGameBuilder park;
+    park.Tile(0) = {PathElement(0x10, 0x00, 0x30)};                          // road conversion
+    park.Tile(1) = {PathElement(0x10, 0x00, 0x40)};                          // nothing
+    park.Tile(2) = {PathElement(0x20, 0x0C, 0x30)};                          // repair
+    park.Tile(kMapSide + 3) = {PathElement(0x10, 0x00, 0x20), SceneryElement(kSphinx)};
+    park.Tile(5 * kMapSide + 7) = {SceneryElement(kMineShaft)};
+    return park;
+}
+
+FileFacts FactsOf(const std::vector<uint8_t>& bytes) { return Inspect(bytes.data(), bytes.size(), "park.SV4"); }
+
+const FileFacts& SoundFacts() {
+    static const FileFacts facts = FactsOf(SmallPark().Encoded());
+    return facts;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
+    return {dlg.MakeRoadsCheckBox->isChecked(), dlg.SphinxToHouseCheckBox->isChecked(),
+            dlg.MineShaftToHouseCheckBox->isChecked(), dlg.RepairVandalismCheckBox->isChecked()};
+}
+
+void MoveTo(QWidget* w, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+void Leave(QWidget* w) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
+
+// The middle of a tile, in the widget's pixels.
+QPoint TileCentre(ParkMapView* view, int row, int column) {
+    const double ppt = view->PixelsPerTile() / view->devicePixelRatioF();
+    return QPoint(static_cast<int>((column + 0.5) * ppt), static_cast<int>((row + 0.5) * ppt));
+}
+
 } // namespace
 
 class DialogsTest : public QObject {
@@ -58,7 +106,11 @@ private slots:
     void editSceneryLayout() {
         TEditSceneryDlg dlg;
         QCOMPARE(dlg.windowTitle(), QString("Edit Scenery Dialog"));
-        QCOMPARE(dlg.size(), QSize(313, 214));
+        // The designed 313 x 214 area, and the map to its right.
+        const QRect map = dlg.ParkMapPanel->geometry();
+        QCOMPARE(map.left(), 313);
+        QCOMPARE(dlg.width(), 313 + map.width() + 16);
+        QCOMPARE(dlg.height(), std::max(214, dlg.ParkMapPanel->Notice->geometry().bottom() + 1 + 8));
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
         QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         const struct {
@@ -78,7 +130,7 @@ private slots:
             QVERIFY(!b.box->isChecked());
             // The whole caption can be read.
             QVERIFY(b.box->width() >= b.box->sizeHint().width());
-            QVERIFY(b.box->geometry().right() < dlg.width());
+            QVERIFY(b.box->geometry().right() < 313);
         }
         QCOMPARE(dlg.OKBtn->text(), QString("OK"));
         QCOMPARE(dlg.OKBtn->geometry(), QRect(79, 180, 75, 25));
@@ -163,6 +215,150 @@ private slots:
             dlg.done(2);
         });
         QCOMPARE(shownAt, moved);
+    }
+
+    // Each box, alone and together: the marks, the line and the screen
+    // readers' description follow at once, from the map Open kept.
+    void parkMapFollowsTheBoxes() {
+        TEditSceneryDlg dlg;
+        QVERIFY(SoundFacts().kind == FileKind::Sound && SoundFacts().map);
+        const ParkMap& map = *SoundFacts().map;
+        dlg.ShowMap(map, MapNotice(&SoundFacts()));
+        ParkMapView* view = dlg.ParkMapPanel;
+        QCOMPARE(view->accessibleName(), QString("Park map"));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QString("Park map"));
+        QVERIFY(view->Notice->text().isEmpty());
+        QCheckBox* boxes[] = {dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
+                              dlg.RepairVandalismCheckBox};
+        const int clicks[] = {-1, 0, 0, 1, 2, 3, 1, 3, 0, 2, 1, 3, 2};
+        for (int box : clicks) {
+            if (box >= 0)
+                QTest::mouseClick(boxes[box], Qt::LeftButton);
+            const SceneryOptions chosen = BoxesOf(dlg);
+            const QString counts = Q(MapCountsLine(map, chosen));
+            QCOMPARE(view->Line->text(), counts);
+            QCOMPARE(view->accessibleDescription(), counts);
+            QCOMPARE(accessible->text(QAccessible::Description), counts);
+            const QImage& picture = view->Picture();
+            const MapImage expected = DrawParkMap(map, MapView{chosen, false, true}, view->PixelsPerTile());
+            QCOMPARE(picture.width(), expected.width);
+            bool same = true;
+            for (int y = 0; y < expected.height && same; ++y)
+                same = std::equal(expected.pixels.begin() + y * expected.width * 4,
+                                  expected.pixels.begin() + (y + 1) * expected.width * 4, picture.constScanLine(y));
+            QVERIFY2(same, qPrintable(counts));
+        }
+        QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, true, true, true})));
+    }
+
+    void parkMapSaysWhatIsPointedAt() {
+        TEditSceneryDlg dlg;
+        const ParkMap& map = *SoundFacts().map;
+        dlg.ShowMap(map, {});
+        ParkMapView* view = dlg.ParkMapPanel;
+        const QString counts = Q(MapCountsLine(map, {}));
+        const struct {
+            int row, column;
+        } tiles[] = {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {5, 7}, {127, 127}};
+        for (const auto& t : tiles) {
+            MoveTo(view, TileCentre(view, t.row, t.column));
+            QCOMPARE(view->Line->text(), Q(TileLine(map, t.row, t.column, {})));
+        }
+        // Ticking a box while pointing: the tile's line follows it.
+        MoveTo(view, TileCentre(view, 0, 0));
+        QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+        QCOMPARE(view->Line->text(), Q(TileLine(map, 0, 0, {true, false, false, false})));
+        QVERIFY(view->Line->text() != Q(TileLine(map, 0, 0, {})));
+        // The description stays the counts, and leaving brings them back.
+        QCOMPARE(view->accessibleDescription(), Q(MapCountsLine(map, {true, false, false, false})));
+        Leave(view);
+        QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, false, false, false})));
+        QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+        QCOMPARE(view->Line->text(), counts);
+    }
+
+    // The map shows for a sound or damaged saved game (the damaged one with
+    // a line saying so); in its place a notice for anything else.
+    void parkMapNotices_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("showsMap");
+        QTest::newRow("sound") << "sound" << true;
+        QTest::newRow("damaged") << "damaged" << true;
+        QTest::newRow("not a saved game") << "junk" << false;
+        QTest::newRow("map cut short") << "short" << false;
+        QTest::newRow("not looked into") << "none" << false;
+    }
+
+    void parkMapNotices() {
+        QFETCH(QString, file);
+        QFETCH(bool, showsMap);
+        std::vector<uint8_t> bytes = SmallPark().Encoded();
+        if (file == "damaged")
+            bytes.back() ^= 0x01;
+        else if (file == "junk")
+            bytes = {'h', 'e', 'l', 'l', 'o'};
+        else if (file == "short") {
+            std::vector<uint8_t> decoded = SmallPark().Decoded();
+            decoded.resize(3000);
+            bytes = testkit::EncodeBytes(decoded);
+        }
+        const FileFacts facts = FactsOf(bytes);
+        const FileFacts* known = file == "none" ? nullptr : &facts;
+        const std::string notice = MapNotice(known);
+        QCOMPARE(facts.map.has_value(), showsMap && file != "none");
+        TEditSceneryDlg dlg;
+        // A map shown before is replaced.
+        dlg.ShowMap(SoundFacts().map, {});
+        dlg.ShowMap(known ? facts.map : std::nullopt, notice);
+        ParkMapView* view = dlg.ParkMapPanel;
+        QCOMPARE(view->HasMap(), showsMap);
+        QCOMPARE(notice.empty(), file == "sound");
+        if (showsMap) {
+            QCOMPARE(view->Notice->text(), Q(notice));
+            QCOMPARE(view->Line->text(), Q(MapCountsLine(*facts.map, {})));
+            if (file == "damaged")
+                QVERIFY(view->Notice->text().contains("damaged"));
+        } else {
+            // In words, where the map would be.
+            QVERIFY(view->Line->text().isEmpty());
+            QVERIFY(view->Notice->text().isEmpty());
+            QCOMPARE(view->accessibleDescription(), Q(notice));
+            QVERIFY(view->Picture().isNull());
+            QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+            MoveTo(view, TileCentre(view, 0, 0));
+            QVERIFY(view->Line->text().isEmpty());
+            const QImage shot = view->grab().toImage();
+            QCOMPARE(shot.size(), view->size() * view->devicePixelRatioF());
+        }
+        // OK and Cancel as ever.
+        QCOMPARE(ExecWith(&dlg, [&] { QTest::mouseClick(dlg.OKBtn, Qt::LeftButton); }), 1);
+    }
+
+    // Square tiles of whole device pixels, at least 256 pixels a side at
+    // 96 dpi, the same size on the screen at any scale factor.
+    void parkMapIsSharp() {
+        TEditSceneryDlg dlg;
+        dlg.ShowMap(SoundFacts().map, {});
+        ParkMapView* view = dlg.ParkMapPanel;
+        const double dpr = view->devicePixelRatioF();
+        QCOMPARE(view->PixelsPerTile(), MapPixelsPerTile(qRound(96 * dpr)));
+        QVERIFY(view->PixelsPerTile() * kMapSide >= 256 * dpr);
+        QCOMPARE(view->Picture().width(), kMapSide * view->PixelsPerTile());
+        QCOMPARE(view->size(), QSize(view->Side(), view->Side()));
+        QVERIFY(view->Side() * dpr >= kMapSide * view->PixelsPerTile());
+        QCOMPARE(view->Line->geometry().top(), view->geometry().bottom() + 1 + 4);
+        // Not over the designed controls.
+        for (QWidget* w : std::initializer_list<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.MakeRoadsCheckBox,
+                                                         dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
+                                                         dlg.RepairVandalismCheckBox})
+            QVERIFY(!w->geometry().intersects(view->geometry()) && !w->geometry().intersects(view->Line->geometry()));
+        const QImage shot = view->grab().toImage();
+        QCOMPARE(shot.width(), kMapSide * view->PixelsPerTile());
+        // The first tile, a road-to-be, in its colour, exactly a tile wide.
+        const int ppt = view->PixelsPerTile();
+        QCOMPARE(shot.pixelColor(ppt / 2, ppt / 2).rgb() & 0xFFFFFF, TileColour(TileClass::RoadPath));
     }
 
     void aboutLayout() {

@@ -119,6 +119,28 @@ Bytes CodedAsIs(const Bytes& data) {
     return body;
 }
 
+// The options are the hook's answer, asked once "Modifying" has been
+// announced, whatever was passed in: the caller's copy is never written.
+TEST(EditSavedGame, OptionsChosenOnceModifyingShowsAreTheOnesConverted) {
+    const Bytes sound = SoundData();
+    const std::string name = "/parks/Forest.SV4";
+    MemoryStream work;
+    test::Load(work, testkit::EncodeBytes(sound, name));
+    std::vector<std::string> calls;
+    EditHooks hooks;
+    hooks.beforePhase = [&](EditPhase p) { calls.push_back(PhaseName(p)); };
+    hooks.chooseOptions = [&] {
+        calls.push_back("choose");
+        return kAll;
+    };
+    const SceneryOptions none;
+    const std::optional<SceneryReport> report = EditSavedGame(work, none, name, hooks);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Decoding", "Modifying", "choose", "Encoding"}));
+    EXPECT_EQ(test::Content(work), testkit::EncodeBytes(Converted(sound), name));
+    EXPECT_FALSE(none.MakeRoads || none.SphinxToHouse || none.MineShaftToHouse || none.RepairVandalism);
+}
+
 TEST(EditSavedGame, DamagedFileNeedsAYes) {
     const Bytes sound = SoundData();
     Bytes flipped = testkit::EncodeBytes(sound);

@@ -1,5 +1,5 @@
 // The parts of the Windows window that need no window: the progress bar's
-// pixels and the extension a save dialog adds. Run under Wine.
+// pixels and the menus built from the description. Run under Wine.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -102,40 +102,51 @@ TEST(ProgressBar, TouchesNothingOutsideItsRectangle) {
     }
 }
 
-TEST(SaveDialog, AddsTheSelectedTypesExtensionToANameWithoutOne) {
-    const std::wstring filter = L"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4";
-    struct Case {
-        DWORD index;
-        const wchar_t* typed;
-        const wchar_t* returned;
-    } cases[] = {
-        {2, L"C:\\Parks\\out1", L"C:\\Parks\\out1.SV4"},
-        {2, L"C:\\My.Parks\\out1", L"C:\\My.Parks\\out1.SV4"}, // a dot in a folder is no extension
-        {2, L"C:\\Parks\\out1.bak", L"C:\\Parks\\out1.bak"},
-        {2, L"C:\\Parks\\old.out1", L"C:\\Parks\\old.out1"},
-        {1, L"C:\\Parks\\out1", L"C:\\Parks\\out1"}, // All Files adds nothing
-        {3, L"C:\\Parks\\out1", L"C:\\Parks\\out1"}, // no such type
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(qmv::WithTypeExtension(filter, c.index, c.typed), c.returned) << "type " << c.index;
-    EXPECT_EQ(qmv::WithTypeExtension(L"Parks|*.SV4;*.TD4", 1, L"C:\\out"), L"C:\\out");
+std::wstring MenuText(HMENU menu, UINT id) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
+    return text;
 }
 
-TEST(SaveDialog, KeepsTheNameItFilledIn) {
-    const std::wstring filter = L"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4";
-    struct Case {
-        const wchar_t* filled;
-        const wchar_t* returned;
-        const wchar_t* saved;
-    } cases[] = {
-        {L"C:\\Parks\\park", L"C:\\Parks\\park", L"C:\\Parks\\park"},       // Return on the name filled in
-        {L"C:\\Parks\\park", L"D:\\Elsewhere\\park", L"D:\\Elsewhere\\park"}, // the same name, another folder
-        {L"C:\\Parks\\park", L"C:\\Parks\\park2", L"C:\\Parks\\park2.SV4"},  // typed
-        {L"C:\\Parks\\park", L"C:\\Parks\\Park", L"C:\\Parks\\Park.SV4"},    // changed, if only in case
-        {L"", L"C:\\Parks\\park", L"C:\\Parks\\park.SV4"},                    // nothing filled in
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(qmv::SavedName(filter, 2, c.filled, c.returned), c.saved) << "returned " << c.returned;
+// A command added to the description shows in its menu, with its caption,
+// shortcut and id, beside the program's own, as the window builds them.
+TEST(MenuBar, ShowsACommandAddedToTheDescription) {
+    qmv::ProgramDescription program = qmv::Program();
+    qmv::CommandEntry test;
+    test.id = "TestItem";
+    test.menu = "Edit1";
+    test.caption = "&Test command";
+    test.hint = "Runs the test command";
+    test.shortcut = qmv::Shortcut{'T', false, true};
+    test.separatorBefore = "N2";
+    program.commands.push_back(test);
+    const qmv::TMenuBar bar = qmv::BuildMenuBar(program);
+
+    ASSERT_EQ(GetMenuItemCount(bar.Bar), 3);
+    const HMENU edit = bar.Menus.at("Edit1");
+    ASSERT_EQ(GetMenuItemCount(edit), 3); // Scenery..., the separator, the test command
+    const qmv::TMenuItem item = bar.Items.at("TestItem");
+    EXPECT_EQ(item.Menu, edit);
+    EXPECT_EQ(item.Id, qmv::kFirstCommand + program.commands.size() - 1);
+    EXPECT_EQ(GetMenuItemID(edit, 2), item.Id);
+    EXPECT_EQ(MenuText(edit, item.Id), L"&Test command\tCtrl+T");
+    EXPECT_TRUE(GetMenuState(edit, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(bar.Separators.at("N2").Menu, edit);
+    ASSERT_EQ(bar.Shortcuts.size(), 2u);
+    EXPECT_EQ(bar.Shortcuts[1].cmd, item.Id);
+    EXPECT_EQ(bar.Shortcuts[1].key, 'T');
+    EXPECT_EQ(bar.Shortcuts[1].fVirt, FVIRTKEY | FCONTROL);
+
+    // The program's own menus are as they were.
+    const HMENU file = bar.Menus.at("FileMenu");
+    ASSERT_EQ(GetMenuItemCount(file), 4);
+    EXPECT_EQ(MenuText(file, bar.Items.at("ExitItem").Id), L"E&xit\tAlt+X");
+    EXPECT_TRUE(GetMenuState(file, bar.Items.at("SaveItem").Id, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(GetMenuItemCount(bar.Menus.at("Help1")), 1);
+    wchar_t caption[32] = {};
+    GetMenuStringW(bar.Bar, 1, caption, 32, MF_BYPOSITION);
+    EXPECT_STREQ(caption, L"&Edit");
+    DestroyMenu(bar.Bar);
 }
 
 } // namespace

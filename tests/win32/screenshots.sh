@@ -4,6 +4,8 @@
 #   docs/windows-main-window.png   the main window after an edit, with its summary
 #   docs/windows-edit-scenery.png  the Edit Scenery dialog with two boxes ticked
 #   docs/windows-about.png         the About box
+# With QMV_SCREENSHOT_DPI=192 the same at 200 %, as windows-*-200.png, in a
+# prefix of its own whose desktop is set to that many pixels per inch.
 #
 #   screenshots.sh PROGRAM.exe WINDOW-CHECK.exe [DOCS-FOLDER]
 set -euo pipefail
@@ -13,7 +15,15 @@ CHECK="$(realpath "$2")"
 DOCS="$(realpath "${3:-$(dirname "$0")/../../docs}")"
 source "$(dirname "$0")/wine-x11.sh"
 command -v import > /dev/null || fail "imagemagick is not installed"
-export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
+DPI="${QMV_SCREENSHOT_DPI:-96}"
+SUFFIX=""
+if [ "$DPI" = 96 ]; then
+    export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
+else
+    SUFFIX="-$((DPI * 100 / 96))"
+    export WINEPREFIX="$(dirname "$PROGRAM")/../wine-prefix-screens-$DPI"
+fi
+SCREEN="$((800 * DPI / 96))x$((600 * DPI / 96))"
 
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -27,14 +37,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_display 800x600
+start_display "$SCREEN"
 start_wine
+[ "$DPI" = 96 ] || wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$DPI" /f > /dev/null 2>&1 < /dev/null
 
 # A window, with its frame, once it has been painted.
 capture() {
     local id="$1" out="$2"
     # The pointer away from the windows, so no tool tip shows.
-    xdotool mousemove 790 590
+    xdotool mousemove $((790 * DPI / 96)) $((590 * DPI / 96))
     TIMEOUT=10 poll has_window "$(xdotool getwindowname "$id")" || fail "the window to capture went away"
     # Painted: two captures in a row that agree.
     local previous="" now tries=50
@@ -52,7 +63,7 @@ capture() {
 
 wine "$CHECK" sample "$(win "$WORK/Forest.SV4")" > /dev/null 2>&1 < /dev/null || fail "could not write the park"
 cd "$WORK"
-wine explorer /desktop=qmv,800x600 "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
+wine explorer /desktop=qmv,"$SCREEN" "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
 PROGRAM_PID=$!
 MAIN_TITLE="QMV Save Game Modifier"
 wait_window "$MAIN_TITLE" 60 > /dev/null
@@ -63,13 +74,13 @@ open_park "$WORK/Forest.SV4" Forest
 # Roads and repairs ticked, the focus back on OK.
 dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"
 keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab
-capture "$dialog" "$DOCS/windows-edit-scenery.png"
+capture "$dialog" "$DOCS/windows-edit-scenery$SUFFIX.png"
 keys_to "$dialog" Return
 TIMEOUT=30 poll no_window "Edit Scenery Dialog" || fail "the Edit Scenery dialog did not close"
-capture "$(wait_window "$MAIN_TITLE")" "$DOCS/windows-main-window.png"
+capture "$(wait_window "$MAIN_TITLE")" "$DOCS/windows-main-window$SUFFIX.png"
 
 dialog="$(open_with_keys " About QMV Save Game Modifier" alt+h a)"
-capture "$dialog" "$DOCS/windows-about.png"
+capture "$dialog" "$DOCS/windows-about$SUFFIX.png"
 keys_to "$dialog" Return
 TIMEOUT=20 poll no_window " About QMV Save Game Modifier" || fail "the About box did not close"
 keys_to "$(wait_window "$MAIN_TITLE")" alt+x

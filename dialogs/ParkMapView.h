@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "document/ParkMap.h"
+#include "scenery/Scenery.h"
+
+class QLabel;
+
+namespace qmv {
+
+// The park map beside the Edit Scenery dialog's check boxes, drawn by the
+// core: this widget is the map's square itself, so that pointing into it is
+// pointing at a tile. The line under it (counts, or the tile pointed at) and
+// the notice under that are two labels of the same parent, placed with it.
+class ParkMapView : public QWidget {
+public:
+    explicit ParkMapView(QWidget* parent);
+
+    // map: nothing for a file without one, whose notice then fills the
+    // square; notice: MapNotice of the file.
+    void SetMap(std::optional<ParkMap> map, const std::string& notice);
+    // The ticked boxes: marks and counts follow at once.
+    void SetChosen(const SceneryOptions& chosen);
+
+    // The square at left, top; the two lines under it, width wide.
+    void Place(int left, int top, int lineWidth);
+    // The square's side in this widget's pixels, and the height of the
+    // square and both lines together.
+    int Side() const;
+    int PlacedHeight() const;
+
+    // Tile squares in device pixels, so that the map stays sharp at any
+    // scale factor.
+    int PixelsPerTile() const;
+    bool HasMap() const { return map_.has_value(); }
+    // What the map square shows now, at PixelsPerTile.
+    const QImage& Picture();
+
+    QLabel* Line;
+    QLabel* Notice;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void ShowCounts();
+    void ShowTileAt(QPointF position);
+    void SetLine(const std::string& text);
+
+    std::optional<ParkMap> map_;
+    SceneryOptions chosen_;
+    std::string notice_;
+    QImage picture_;
+    bool pictureStale_ = true;
+    std::optional<TilePosition> pointed_;
+};
+
+} // namespace qmv

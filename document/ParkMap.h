@@ -1,0 +1,169 @@
+#pragma once
+
+// The park map as every front end shows it: what each tile holds, worked
+// out once from decoded data, drawn as pixels for any set of conversions,
+// and the texts that go with it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenery/Scenery.h"
+
+namespace qmv {
+
+struct FileFacts;
+
+// What a tile of the map shows, lowest priority first: a tile that holds
+// elements of several classes takes the colour of the highest.
+enum class TileClass { Other, OtherPath, RoadPath, VandalizedPath, MineShaft, Sphinx };
+
+struct TileLegendEntry {
+    TileClass cls;
+    unsigned rgb; // 0xRRGGBB
+    const char* name;
+};
+// Highest priority first, as a legend lists them.
+inline constexpr TileLegendEntry kTileLegend[] = {
+    {TileClass::Sphinx, 0xFFD000, "the Sphinx"},
+    {TileClass::MineShaft, 0xFF40FF, "a mine shaft"},
+    {TileClass::VandalizedPath, 0xFF2020, "a vandalized path (repair would change it)"},
+    {TileClass::RoadPath, 0x3070FF, "a path the road conversion would change"},
+    {TileClass::OtherPath, 0xB4B4B4, "any other path"},
+    {TileClass::Other, 0x34503A, "other elements only"},
+};
+unsigned TileColour(TileClass cls);
+
+// A tile that the chosen conversions change is outlined in white, a colour
+// no tile has and that stands out from the dark ground and from all five
+// bright colours. One mark serves all four conversions: the tile's own
+// colour already says which one touches it. At 1 or 2 pixels per tile an
+// outline would cover the whole square, so the square is white.
+inline constexpr unsigned kMarkColour = 0xFFFFFF;
+inline constexpr const char* kMarkLegend = "outline of a tile the chosen conversions change";
+
+// The screen readers' name of the map; its description is MapCountsLine.
+inline constexpr const char* kParkMapName = "Park map";
+
+// What kinds of element a tile holds, one bit per kind. Paths are told
+// apart by the conversions that apply to them, and by whether one repair
+// leaves them vandalized still (a low nibble of 15 becomes 8).
+enum TileHolds : uint16_t {
+    kHoldsPath = 1 << 0,                     // no conversion applies
+    kHoldsRoadPath = 1 << 1,                 // the road conversion applies, the repair does not
+    kHoldsVandalizedPath = 1 << 2,           // the repair applies, the road conversion does not
+    kHoldsVandalizedRoadPath = 1 << 3,       // both apply
+    kHoldsStillVandalizedPath = 1 << 4,      // as kHoldsVandalizedPath, vandalized after a repair
+    kHoldsStillVandalizedRoadPath = 1 << 5,  // as kHoldsVandalizedRoadPath, vandalized after a repair
+    kHoldsSphinx = 1 << 6,
+    kHoldsMineShaft = 1 << 7,
+    kHoldsOther = 1 << 8, // anything else
+};
+inline constexpr int kTileHoldsCombinations = 1 << 9;
+
+inline constexpr int kMinPixelsPerTile = 1;
+inline constexpr int kMaxPixelsPerTile = 32;
+
+// The map of one saved game: small (two bytes a tile) and cheap to copy; every
+// picture and text below is made from it without the decoded data.
+class ParkMap {
+public:
+    // Nothing when the data ends before the last element of the last tile.
+    static std::optional<ParkMap> FromDecoded(const uint8_t* data, size_t size);
+
+    // row and column from 0 to 127, row 0 at the top.
+    uint16_t Holds(int row, int column) const { return holds_[static_cast<size_t>(row * kMapSide + column)]; }
+    // The tile's class once the applied conversions are made; with none,
+    // as the file is.
+    TileClass ClassOf(int row, int column, const SceneryOptions& applied = {}) const;
+    // Whether the chosen conversions change something on the tile.
+    bool Changes(int row, int column, const SceneryOptions& chosen) const;
+
+    // What all four conversions would change, and where the map ends: the
+    // same as SurveyScenery with every flag set.
+    const SceneryReport& Survey() const { return survey_; }
+    // The counts of the chosen conversions only; the others are 0.
+    SceneryReport Counts(const SceneryOptions& chosen) const;
+
+    // The map of the data once the applied conversions are made: the same
+    // as FromDecoded of the converted data, without it.
+    ParkMap Converted(const SceneryOptions& applied) const;
+
+private:
+    ParkMap() = default;
+    std::vector<uint16_t> holds_;
+    SceneryReport survey_;
+    // Path elements with a low nibble of 15 in byte 5.
+    size_t stillVandalized_ = 0;
+};
+
+enum class PixelFormat {
+    RGBA, // bytes red, green, blue, 255 (QImage::Format_RGBA8888)
+    BGRA, // bytes blue, green, red, 255 (a 32-bit Windows DIB)
+    RGB,  // bytes red, green, blue (a PNG without alpha)
+};
+inline constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::RGB ? 3 : 4; }
+
+// What to draw.
+struct MapView {
+    // The ticked boxes.
+    SceneryOptions chosen;
+    // The map as the chosen conversions would leave it, instead of as the
+    // file is.
+    bool after = false;
+    // Mark the tiles the chosen conversions change.
+    bool marks = true;
+};
+
+struct MapImage {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::RGBA;
+    // Row by row from the top, width * BytesPerPixel(format) bytes a row.
+    std::vector<uint8_t> pixels;
+};
+
+// One pixelsPerTile square per tile (kMinPixelsPerTile to
+// kMaxPixelsPerTile), 128 * pixelsPerTile pixels a side. Throws
+// std::invalid_argument for a size out of range.
+MapImage DrawParkMap(const ParkMap& map, const MapView& view, int pixelsPerTile,
+                     PixelFormat format = PixelFormat::RGBA);
+// The same into memory of the caller's (a bitmap kept between redraws):
+// 128 * pixelsPerTile rows, stride bytes apart.
+void DrawParkMap(const ParkMap& map, const MapView& view, int pixelsPerTile, PixelFormat format, uint8_t* out,
+                 size_t stride);
+
+// The size of a tile on a screen of that many dots per inch: 2 pixels at
+// 96 dpi, in proportion above, so that the map is at least 256 pixels a
+// side at 96 dpi and keeps its size on the screen; always whole pixels,
+// so that it stays sharp.
+int MapPixelsPerTile(int dpi);
+
+struct TilePosition {
+    int row = 0;
+    int column = 0;
+};
+// The tile under a point of the picture; nothing outside it.
+std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile);
+
+// The one line of counts for the ticked boxes: "464 path tiles become
+// roads, 22 vandalized objects repaired"; "Nothing to convert" when they
+// change nothing.
+std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen);
+
+// What a tile holds and what the ticked boxes do to it: "path: becomes a
+// road", "Sphinx: could become a house; path: nothing to convert".
+std::string TileText(const ParkMap& map, int row, int column, const SceneryOptions& chosen);
+// The line shown while pointing at a tile: its row and column, then
+// TileText.
+std::string TileLine(const ParkMap& map, int row, int column, const SceneryOptions& chosen);
+
+// The line the map area shows for an opened file: in place of the map when
+// there is none (not a saved game, or its map incomplete), under it for a
+// damaged saved game; empty for a sound one. facts: nothing when the file
+// could not be looked into at all.
+std::string MapNotice(const FileFacts* facts);
+
+} // namespace qmv

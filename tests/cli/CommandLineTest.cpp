@@ -1,0 +1,172 @@
+// sv4tool's command table, help and option parsing, in process: tables of
+// one's own can be given where the program's would not show a fault.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Sv4Tool.h"
+#include "cli/Texts.h"
+#include "description/EditScenery.h"
+
+namespace qmv::cli {
+namespace {
+
+int NoRun(const Arguments&) { return kExitOk; }
+
+const CommandEntry& LongNamedCommand() {
+    static const CommandEntry entry{"FILE", "a command with a long name", "", {}, nullptr, NoRun};
+    return entry;
+}
+
+// The lines of the help's command list.
+std::vector<std::string> CommandLines(const std::string& help) {
+    std::vector<std::string> lines;
+    std::istringstream in(help.substr(help.find("Commands:\n") + 10));
+    for (std::string line; std::getline(in, line) && !line.empty();)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Sv4ToolHelp, SummariesStandInOneColumnAfterEveryName) {
+    const std::vector<std::vector<Builtin>> tables = {
+        {Builtins().begin(), Builtins().end()},
+        {{"info", InfoCommand}, {"reconstruct", LongNamedCommand}},
+        {{"a-very-long-command-name", LongNamedCommand}, {"map", MapCommand}},
+    };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.front().name);
+        const std::vector<std::string> lines = CommandLines(ToolHelp(table));
+        ASSERT_EQ(lines.size(), table.size());
+        size_t column = std::string::npos;
+        for (size_t i = 0; i < table.size(); ++i) {
+            const std::string name = table[i].name;
+            const std::string summary = table[i].entry().summary;
+            ASSERT_EQ(lines[i].rfind("  " + name + "  ", 0), 0u) << lines[i];
+            const size_t at = lines[i].find(summary);
+            ASSERT_NE(at, std::string::npos) << lines[i];
+            EXPECT_EQ(lines[i].size(), at + summary.size()) << lines[i];
+            if (column == std::string::npos)
+                column = at;
+            EXPECT_EQ(at, column) << lines[i];
+        }
+    }
+    // The program's own commands where they always were.
+    EXPECT_EQ(CommandLines(ToolHelp(Builtins()))[1],
+              "  convert   applies scenery conversions, as Edit > Scenery... and Save do");
+}
+
+TEST(Sv4ToolHelp, ConvertHasAFlagForEachCheckBoxUnderItsCaption) {
+    const std::string help = CommandHelp("convert", ConvertCommand());
+    ASSERT_EQ(Conversions().size(), SceneryChoices.size());
+    SceneryOptions seen;
+    for (size_t i = 0; i < SceneryChoices.size(); ++i) {
+        const Conversion& c = Conversions()[i];
+        EXPECT_EQ(c.choice, &SceneryChoices[i]);
+        EXPECT_FALSE(seen.*c.choice->option) << c.flag;
+        seen.*c.choice->option = true;
+        const std::string flag = "  --" + std::string(c.flag) + " ";
+        const size_t line = help.find(flag);
+        ASSERT_NE(line, std::string::npos) << flag;
+        const std::string text = help.substr(line, help.find('\n', line) - line);
+        EXPECT_EQ(text.substr(text.find_first_not_of(' ', flag.size())), std::string(c.choice->caption) + ".");
+    }
+    EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, AllConversions()),
+              "roads 464, Sphinx 1, mine shafts 2, repairs 22");
+}
+
+// ------------------------------------------------------------- parsing
+
+const CommandEntry& TestCommand() {
+    static const CommandEntry entry{
+        "FILE...",
+        "a test",
+        "",
+        {
+            {{"roads"}, "", "A flag."},
+            {{"dry-run"}, "", "Another flag."},
+            {{"o", "output"}, "OUT", "A value."},
+            {{"as"}, "NAME", "Another value."},
+        },
+        "Files.",
+        NoRun,
+    };
+    return entry;
+}
+
+std::string Mistake(const std::vector<std::string>& args) {
+    try {
+        ParseArguments(TestCommand(), args);
+    } catch (const UsageError& e) {
+        return e.what();
+    }
+    return "no mistake";
+}
+
+TEST(Sv4ToolParse, AMistakeIsReportedUnderTheNameItWasGiven) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        // A missing value wherever the option stands, not only last.
+        {{"--as", "-o", "x.SV4", "park.SV4"}, "Missing value after '--as'."},
+        {{"-o", "--roads", "park.SV4"}, "Missing value after '-o'."},
+        {{"--output", "--", "park.SV4"}, "Missing value after '--output'."},
+        {{"park.SV4", "--output"}, "Missing value after '--output'."},
+        {{"park.SV4", "-ho"}, "Missing value after '-o'."},
+        {{"-o", "x.SV4", "-o"}, "Missing value after '-o'."},
+        // A value for a flag, the first in the command line.
+        {{"--roads=yes", "-o", "x.SV4", "park.SV4"}, "Unexpected value after '--roads'."},
+        {{"park.SV4", "--dry-run=1", "--roads=2"}, "Unexpected value after '--dry-run'."},
+        {{"--help=me"}, "Unexpected value after '--help'."},
+        {{"--roads", "--roads=false"}, "Unexpected value after '--roads'."},
+        // Options that the command does not have.
+        {{"--bogus", "park.SV4"}, "Unknown option 'bogus'."},
+        {{"--bogus=3", "park.SV4", "-x"}, "Unknown options: bogus, x."},
+        {{"-h=x"}, "Unknown option '-=x'."},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Mistake(c.args), c.message);
+    }
+}
+
+TEST(Sv4ToolParse, OptionsAndFilesInAnyOrderAndSpelling) {
+    const struct {
+        std::vector<std::string> args;
+        bool roads;
+        const char* output;
+        const char* as;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"-o", "x.SV4", "--roads", "park.SV4"}, true, "x.SV4", "", {"park.SV4"}},
+        {{"park.SV4", "--output=x.SV4", "b.SV4"}, false, "x.SV4", "", {"park.SV4", "b.SV4"}},
+        {{"-ox.SV4", "--as", "y.TD4", "park.SV4"}, false, "x.SV4", "y.TD4", {"park.SV4"}},
+        // A number is a value, and after "--" everything is a file.
+        {{"--as", "-1", "--", "-o", "--roads"}, false, "", "-1", {"-o", "--roads"}},
+        {{"/Parks/park.SV4", "--roads=true"}, true, "", "", {"/Parks/park.SV4"}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const Arguments args = ParseArguments(TestCommand(), c.args);
+        EXPECT_EQ(args.IsSet("roads"), c.roads);
+        EXPECT_FALSE(args.IsSet("dry-run"));
+        EXPECT_EQ(args.Value("output"), c.output);
+        EXPECT_EQ(args.Value("as"), c.as);
+        EXPECT_EQ(args.Files(), c.files);
+    }
+    // Both spellings are one option.
+    EXPECT_THROW(ParseArguments(TestCommand(), {"-o", "a", "--output", "b"}).Value("output"), UsageError);
+}
+
+} // namespace
+} // namespace qmv::cli

@@ -1,0 +1,371 @@
+// The web edition in Debian's Chromium, served over http and opened from
+// disk. Run by scripts/test-web: node --test tests/web/ with
+// QMV_SITE (build-web/site), QMV_SV4TOOL (the Linux sv4tool), QMV_SHOTS
+// (where the screenshots go, or nothing) and NODE_PATH at the npm packages.
+"use strict";
+const { test, before, after, describe } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const http = require("http");
+const { execFileSync } = require("child_process");
+const { chromium } = require("playwright-core");
+const fflate = require("fflate");
+
+const SITE = process.env.QMV_SITE;
+const SV4TOOL = process.env.QMV_SV4TOOL;
+const SHOTS = process.env.QMV_SHOTS || "";
+const ALL = 15; // all four boxes
+const BOXES = ["#choice-0", "#choice-1", "#choice-2", "#choice-3"];
+const SV4TOOL_FLAGS = ["--roads", "--sphinx", "--mine-shaft", "--repair"];
+
+let work, browser, server, origin;
+const requests = [];
+
+// ---- Files to open, and what sv4tool makes of them ----
+
+function sample(seed, name) {
+  const file = path.join(work, "in", name);
+  execFileSync(SV4TOOL, ["sample", "--force", "--seed", String(seed), "-o", file]);
+  return file;
+}
+
+// sv4tool convert's bytes for the file with the conversions of bits.
+function converted(file, bits, extra = [], out = path.basename(file)) {
+  const target = path.join(work, "expected-" + bits + "-" + (extra.length ? "x-" : "") + out);
+  if (!fs.existsSync(target)) {
+    const flags = SV4TOOL_FLAGS.filter((_, i) => bits & (1 << i));
+    execFileSync(SV4TOOL, ["convert", ...flags, ...extra, "-o", target, file], { stdio: "pipe" });
+  }
+  return fs.readFileSync(target);
+}
+
+function damagedCopy() {
+  const bytes = fs.readFileSync(sample(7, "Damaged.SV4"));
+  bytes[bytes.length - 1] ^= 0x5a; // the trailer no longer matches
+  const file = path.join(work, "in", "Damaged.SV4");
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+function decodeBomb() {
+  // Every block repeats a byte 128 times: 1.1 GB from 16 MiB.
+  const bytes = Buffer.alloc(16 << 20);
+  for (let i = 0; i < bytes.length; i += 2) bytes[i] = 0x80;
+  const file = path.join(work, "in", "Bomb.SV4");
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+// ---- The browser ----
+
+function serve() {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png",
+    ".webmanifest": "application/manifest+json", ".txt": "text/plain" };
+  server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    const name = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(SITE, name);
+    if (!file.startsWith(SITE) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
+}
+
+async function newPage(url, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 1000 }, ...options });
+  const page = await context.newPage();
+  const errors = [];
+  context.on("request", (r) => requests.push(r.url()));
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  await page.goto(url);
+  await page.waitForSelector("html[data-ready=yes]", { timeout: 30000 });
+  page.errors = errors;
+  return page;
+}
+
+async function open(page, files) {
+  const before = await page.locator("li.file").count();
+  await page.setInputFiles("#chooser", files);
+  await page.waitForFunction((n) => document.querySelectorAll("li.file").length === n, before + files.length, {
+    timeout: 60000,
+  });
+}
+
+async function choose(page, bits) {
+  for (let i = 0; i < 4; ++i) await page.setChecked(BOXES[i], (bits & (1 << i)) !== 0);
+}
+
+const card = (page, name) => page.locator("li.file", { has: page.locator("h3", { hasText: name }) });
+
+async function editAll(page) {
+  await page.click("#edit");
+  await page.waitForFunction(() => !document.querySelector("#edit").disabled && document.querySelector("#progress-area").hidden, null, { timeout: 120000 });
+}
+
+async function downloadBytes(page, click) {
+  const [download] = await Promise.all([page.waitForEvent("download"), click()]);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+}
+
+async function shot(page, name) {
+  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+}
+
+before(async () => {
+  assert.ok(SITE && fs.existsSync(path.join(SITE, "index.html")), "QMV_SITE must name the built site");
+  assert.ok(SV4TOOL && fs.existsSync(SV4TOOL), "QMV_SV4TOOL must name sv4tool");
+  work = fs.mkdtempSync(path.join(os.tmpdir(), "qmv-web-"));
+  fs.mkdirSync(path.join(work, "in"));
+  origin = "http://127.0.0.1:" + (await serve());
+  browser = await chromium.launch({
+    executablePath: process.env.QMV_CHROMIUM || "/usr/bin/chromium",
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// ---- The cases ----
+
+for (const where of ["http", "file"]) {
+  describe("over " + where, () => {
+    const url = () => (where === "http" ? origin + "/" : "file://" + path.join(SITE, "index.html"));
+
+    test("open, summary, boxes, map, Edit scenery and Save, byte for byte as sv4tool", async () => {
+      const page = await newPage(url());
+      assert.equal(await page.getAttribute("html", "data-engine"), "worker");
+      const file = sample(1, "Forest.SV4");
+      await open(page, [file]);
+      const c = card(page, "Forest.SV4");
+      assert.match(await c.locator(".summary").innerText(), /^Forest\.SV4, .*: sound saved game\.\nCan be converted: 464 path tiles/);
+      assert.equal(await page.locator("#files").getAttribute("aria-live"), "polite");
+      // The captions are the dialog's.
+      const labels = await page.locator("#boxes label").allInnerTexts();
+      assert.deepEqual(labels.map((l) => l.trim()), [
+        "Convert double wide tarmac paths to roads", "Convert Sphinx to house",
+        "Convert mine shaft to house", "Repair Vandalized objects"]);
+      // The map follows the boxes.
+      const map = c.getByRole("img", { name: "Park map" });
+      const pixels = () => map.evaluate((canvas) => canvas.toDataURL());
+      await choose(page, 0);
+      await page.waitForFunction(() => document.querySelector("canvas").dataset.options === "0");
+      const unmarked = await pixels();
+      assert.equal(await c.locator(".counts").innerText(), "Nothing to convert");
+      await choose(page, 1);
+      await page.waitForFunction(() => document.querySelector("canvas").dataset.options === "1");
+      assert.notEqual(await pixels(), unmarked);
+      assert.match(await c.locator(".counts").innerText(), /^464 path tiles become roads/);
+      // Details: what sv4tool info prints.
+      await c.locator("details summary").click();
+      assert.equal(await c.locator("details pre").evaluate((e) => e.textContent), execFileSync(SV4TOOL, ["info", "Forest.SV4"], { cwd: path.dirname(file) }).toString());
+
+      await choose(page, ALL);
+      await editAll(page);
+      assert.match(await c.locator(".summary").innerText(), /^Changed: 464 path tiles became roads.*\nNot saved yet/);
+      const saved = await downloadBytes(page, () => c.getByRole("button", { name: "Save", exact: true }).click());
+      assert.equal(saved.name, "Forest.SV4");
+      assert.ok(saved.bytes.equals(converted(file, ALL)), "the download is sv4tool's file");
+      if (where === "http") await shot(page, "web-page.png");
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+
+    test("the damaged-file question, No and then Yes", async () => {
+      const page = await newPage(url());
+      const file = damagedCopy();
+      await open(page, [file]);
+      const c = card(page, "Damaged.SV4");
+      const summary = await c.locator(".summary").innerText();
+      assert.match(summary, /damaged saved game \(its file checksum does not match its contents\)/);
+      await choose(page, 1);
+      await page.click("#edit");
+      const dialog = page.getByRole("dialog");
+      await dialog.waitFor();
+      assert.match(await dialog.innerText(), /^Damaged\.SV4 is damaged: its file checksum does not match its contents\./);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "no");
+      if (where === "http") await shot(page, "web-question.png");
+      await page.keyboard.press("Enter"); // No, which has the focus
+      await page.waitForFunction(() => !document.querySelector("#edit").disabled);
+      assert.equal(await c.locator(".summary").innerText(), summary);
+      assert.equal(await c.getAttribute("data-edited"), "no");
+      assert.equal(await c.getByRole("button", { name: "Save", exact: true }).isVisible(), false);
+
+      await page.click("#edit");
+      await dialog.waitFor();
+      await page.getByRole("button", { name: "Yes" }).click();
+      await page.waitForFunction(() => document.querySelector("li.file").dataset.edited === "yes");
+      const saved = await downloadBytes(page, () => c.getByRole("button", { name: "Save", exact: true }).click());
+      assert.ok(saved.bytes.equals(converted(file, 1, ["--accept-damaged"])));
+      await page.context().close();
+    });
+  });
+}
+
+test("twenty parks, the zip of all of them, and each byte for byte as sv4tool", async () => {
+  const page = await newPage(origin + "/");
+  const names = [];
+  for (let seed = 1; seed <= 20; ++seed) {
+    // A few with the other extension, whose trailer differs.
+    const name = "Park" + seed + (seed % 7 === 0 ? ".TD4" : ".SV4");
+    names.push(sample(100 + seed, name));
+  }
+  await open(page, names);
+  const bits = 1 | 8;
+  await choose(page, bits);
+  await editAll(page);
+  assert.equal(await page.locator("li.file[data-edited=yes]").count(), 20);
+  const zip = await downloadBytes(page, () => page.getByRole("button", { name: "Save all" }).click());
+  assert.equal(zip.name, "saved-games.zip");
+  const entries = fflate.unzipSync(new Uint8Array(zip.bytes));
+  assert.deepEqual(Object.keys(entries).sort(), names.map((n) => path.basename(n)).sort());
+  for (const file of names)
+    assert.ok(Buffer.from(entries[path.basename(file)]).equals(converted(file, bits)), path.basename(file));
+  // A second run on top of the first: the earlier changes stay, as sv4tool
+  // run on its own output gives.
+  await choose(page, 2 | 4);
+  await editAll(page);
+  const first = path.basename(names[0]);
+  fs.mkdirSync(path.join(work, "twice"));
+  fs.writeFileSync(path.join(work, "twice", first), converted(names[0], bits));
+  const twice = converted(path.join(work, "twice", first), 2 | 4, [], "twice-" + first);
+  const second = await downloadBytes(page, () => card(page, first).getByRole("button", { name: "Save", exact: true }).click());
+  assert.ok(second.bytes.equals(twice));
+  await page.context().close();
+});
+
+test("refusals in the desktop's words: not a saved game, a decode bomb", async () => {
+  const page = await newPage(origin + "/");
+  const text = path.join(work, "in", "hello.txt");
+  fs.writeFileSync(text, "Hello\n");
+  const good = sample(3, "Good.SV4");
+  await open(page, [text, decodeBomb(), good]);
+  const t = card(page, "hello.txt");
+  assert.match(await t.locator(".summary").innerText(), /^hello\.txt, 6 bytes: not a saved game \(/);
+  const b = card(page, "Bomb.SV4");
+  assert.match(await b.locator(".summary").innerText(),
+    /not a saved game \(This file would decode to 1\.1 GB, far more than any saved game; nothing was changed\)\.$/);
+  assert.equal(await b.locator(".map").isVisible(), false);
+  await editAll(page);
+  assert.equal(await t.locator(".failure").innerText(), "The park map in this file is incomplete; nothing was changed.");
+  assert.equal(await b.locator(".failure").innerText(),
+    "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.");
+  // Nothing of theirs is offered; the saved game beside them is converted.
+  assert.equal(await t.getByRole("button", { name: "Save", exact: true }).isVisible(), false);
+  assert.equal(await b.getByRole("button", { name: "Save", exact: true }).isVisible(), false);
+  assert.equal(await card(page, "Good.SV4").getAttribute("data-edited"), "yes");
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("from disk without a worker, the page runs the engine itself", async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  await context.addInitScript(() => {
+    window.Worker = function () {
+      throw new Error("no workers here");
+    };
+  });
+  const page = await context.newPage();
+  await page.goto("file://" + path.join(SITE, "index.html"));
+  await page.waitForSelector("html[data-ready=yes]");
+  assert.equal(await page.getAttribute("html", "data-engine"), "page");
+  const file = sample(4, "Lonely.SV4");
+  await open(page, [file]);
+  await choose(page, ALL);
+  await editAll(page);
+  const saved = await downloadBytes(page, () => page.getByRole("button", { name: "Save", exact: true }).click());
+  assert.ok(saved.bytes.equals(converted(file, ALL)));
+  await context.close();
+});
+
+test("offline after the first visit", async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  await page.goto(origin + "/");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForSelector("html[data-ready=yes]");
+  const manifest = await page.evaluate(() => fetch("manifest.webmanifest").then((r) => r.json()));
+  assert.equal(manifest.name, "QMV Save Game Modifier");
+  assert.equal(manifest.icons[0].sizes, "256x256");
+  const file = sample(5, "Offline.SV4");
+  await open(page, [file]);
+  await choose(page, 1);
+  await editAll(page);
+  const saved = await downloadBytes(page, () => page.getByRole("button", { name: "Save", exact: true }).click());
+  assert.ok(saved.bytes.equals(converted(file, 1)));
+  await context.close();
+});
+
+test("keyboard only", async () => {
+  const page = await newPage(origin + "/");
+  await page.bringToFront();
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "open");
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
+  assert.ok(chooser.isMultiple());
+  await chooser.setFiles([damagedCopy()]);
+  await page.waitForSelector("li.file");
+  await page.keyboard.press("Tab"); // the first box
+  assert.equal(await page.evaluate(() => document.activeElement.id), "choice-0");
+  await page.keyboard.press("Space");
+  for (let i = 0; i < 4; ++i) await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "edit");
+  await page.keyboard.press("Enter");
+  await page.getByRole("dialog").waitFor();
+  await page.keyboard.press("Shift+Tab"); // from No back to Yes
+  assert.equal(await page.evaluate(() => document.activeElement.id), "yes");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("li.file").dataset.edited === "yes");
+  // On to the file's Save, and the map, by Tab alone.
+  let reached = "";
+  for (let i = 0; i < 10 && reached !== "Save"; ++i) {
+    await page.keyboard.press("Tab");
+    reached = await page.evaluate(() => document.activeElement.textContent);
+  }
+  assert.equal(reached, "Save");
+  const saved = await downloadBytes(page, () => page.keyboard.press("Enter"));
+  assert.equal(saved.name, "Damaged.SV4");
+  await page.focus("canvas");
+  await page.keyboard.press("ArrowRight");
+  assert.match(await page.locator(".tile").innerText(), /63|64/);
+  await page.context().close();
+});
+
+test("360 pixels wide and 200 % zoom: nothing runs off the side; accessibility", async () => {
+  for (const [width, scale, name] of [[360, 1, "web-narrow.png"], [640, 2, null]]) {
+    const page = await newPage(origin + "/", { viewport: { width, height: 900 }, deviceScaleFactor: scale, bypassCSP: true });
+    await open(page, [sample(6, "A park with a rather long name for a narrow screen.SV4"), damagedCopy()]);
+    await choose(page, ALL);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.equal(overflow, 0, "width " + width);
+    const side = await page.locator("canvas").first().evaluate((c) => c.width);
+    assert.equal(side, 128 * 2 * scale);
+    if (name) await shot(page, name);
+    await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+    const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+    assert.deepEqual(result.violations.map((v) => v.id + ": " + v.nodes.map((n) => n.target).join(" ")), []);
+    await page.context().close();
+  }
+});
+
+test("no request went anywhere but the site itself", () => {
+  assert.ok(requests.length > 0);
+  const foreign = requests.filter(
+    (u) => !u.startsWith(origin + "/") && !u.startsWith("blob:") && !u.startsWith("data:") && !u.startsWith("file://" + SITE));
+  assert.deepEqual(foreign, []);
+});

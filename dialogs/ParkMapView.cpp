@@ -66,10 +66,9 @@ void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) 
 void ParkMapView::SetChosen(const SceneryOptions& chosen) {
     chosen_ = chosen;
     pictureStale_ = true;
+    ShowCounts();
     if (pointed_ && map_)
         SetLine(TileLine(*map_, pointed_->row, pointed_->column, chosen_));
-    else
-        ShowCounts();
     update();
 }
 

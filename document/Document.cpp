@@ -236,11 +236,8 @@ void Document::EditScenery(CommandHost& host) {
         host.SetStatusText("");
         return;
     }
-    // Encoded afresh, so with matching checksums whatever the file was.
-    if (Map) {
+    if (Map)
         Map = Map->Converted(options);
-        MapNoticeText.clear();
-    }
     host.SetStatusText(DoneText);
     LastReport = *report;
     const bool earlierUnsaved = unsaved_;

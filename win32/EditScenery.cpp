@@ -24,6 +24,8 @@ void TEditSceneryDlg::CreateControls() {
     SphinxToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[1].caption), box, kSphinxToHouse);
     MineShaftToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[2].caption), box, kMineShaftToHouse);
     RepairVandalismCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[3].caption), box, kRepairVandalism);
+    // Not a tab stop: after the boxes, so the tab order is as designed.
+    ParkMapPanel = std::make_unique<TParkMapView>(Handle);
     SetFocus(OKBtn);
 }
 
@@ -51,10 +53,34 @@ void TEditSceneryDlg::Layout() {
     PlaceCheckBox(RepairVandalismCheckBox, 24, 88, 193, 17);
     Place(OKBtn, 79, 180, 75, 25);
     Place(CancelBtn, 159, 180, 75, 25);
+    // The designed area stays as it was; the map, whole device pixels per
+    // tile, widens the dialog to its right, and makes it taller only where
+    // it needs to.
+    constexpr int kClientWidth = 313, kClientHeight = 214, kMapTop = 16, kMapMargin = 16;
+    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), ParkMapPanel->Side(), Dpi());
+    const int width = S(kClientWidth) + ParkMapPanel->Side() + S(kMapMargin);
+    const int height = std::max(S(kClientHeight), S(kMapTop) + ParkMapPanel->PlacedHeight() + S(kMapMargin / 2));
+    const SIZE outer = OuterSize(width, height, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),
+                                 static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), false, Dpi());
+    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TEditSceneryDlg::Command(int id, int) {
-    if (id == IDOK)
+void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
+    ParkMapPanel->SetMap(map, notice);
+}
+
+void TEditSceneryDlg::ShowChosen() {
+    const HWND boxes[] = {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox, RepairVandalismCheckBox};
+    SceneryOptions shown;
+    for (size_t i = 0; i < SceneryChoices.size(); ++i)
+        shown.*SceneryChoices[i].option = Checked(boxes[i]);
+    ParkMapPanel->SetChosen(shown);
+}
+
+void TEditSceneryDlg::Command(int id, int code) {
+    if (id >= kMakeRoads && id <= kRepairVandalism && code == BN_CLICKED)
+        ShowChosen();
+    else if (id == IDOK)
         Close(1);
     else if (id == IDCANCEL)
         Close(2); // Cancel and Escape

@@ -2,7 +2,13 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/ParkMap.h"
 #include "win32/Dialog.h"
+#include "win32/ParkMapView.h"
 
 namespace qmv {
 
@@ -19,6 +25,12 @@ public:
     HWND SphinxToHouseCheckBox = nullptr;
     HWND MineShaftToHouseCheckBox = nullptr;
     HWND RepairVandalismCheckBox = nullptr;
+    // Beside the boxes: the open file's map, marking what the ticked boxes
+    // would change.
+    std::unique_ptr<TParkMapView> ParkMapPanel;
+
+    // The map to show at the next showings; notice: MapNotice of the file.
+    void ShowMap(const std::optional<ParkMap>& map, const std::string& notice);
 
     static bool Checked(HWND checkBox) { return SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -29,6 +41,7 @@ protected:
 
 private:
     void PlaceCheckBox(HWND box, int left, int top, int width, int height);
+    void ShowChosen();
 };
 
 extern TEditSceneryDlg* EditSceneryDlg;

@@ -494,7 +494,12 @@ void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
         DrawProgressBar(canvas_, rect, Progress, blue_);
 }
 
-int TMainForm::ShowEditSceneryDialog() { return EditSceneryDlg ? EditSceneryDlg->ShowModal() : 2; }
+int TMainForm::ShowEditSceneryDialog() {
+    if (!EditSceneryDlg)
+        return 2;
+    EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
+    return EditSceneryDlg->ShowModal();
+}
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
     SceneryOptions options;

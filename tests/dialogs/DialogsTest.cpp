@@ -297,7 +297,7 @@ private slots:
         std::vector<uint8_t> bytes = SmallPark().Encoded();
         if (file == "damaged")
             bytes.back() ^= 0x01;
-        else if (file == "junk")
+        else if (file == "junk" || file == "none")
             bytes = {'h', 'e', 'l', 'l', 'o'};
         else if (file == "short") {
             std::vector<uint8_t> decoded = SmallPark().Decoded();
@@ -307,7 +307,7 @@ private slots:
         const FileFacts facts = FactsOf(bytes);
         const FileFacts* known = file == "none" ? nullptr : &facts;
         const std::string notice = MapNotice(known);
-        QCOMPARE(facts.map.has_value(), showsMap && file != "none");
+        QCOMPARE(facts.map.has_value(), showsMap);
         TEditSceneryDlg dlg;
         // A map shown before is replaced.
         dlg.ShowMap(SoundFacts().map, {});

@@ -78,8 +78,8 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
 }
 
-async function newPage(url, options = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 1000 }, ...options });
+async function newPage(url, options = {}, inBrowser = browser) {
+  const context = await inBrowser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 1000 }, ...options });
   const page = await context.newPage();
   const errors = [];
   context.on("request", (r) => requests.push(r.url()));
@@ -119,16 +119,19 @@ async function shot(page, name) {
   if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
 }
 
+const launch = () =>
+  chromium.launch({
+    executablePath: process.env.QMV_CHROMIUM || "/usr/bin/chromium",
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
+  });
+
 before(async () => {
   assert.ok(SITE && fs.existsSync(path.join(SITE, "index.html")), "QMV_SITE must name the built site");
   assert.ok(SV4TOOL && fs.existsSync(SV4TOOL), "QMV_SV4TOOL must name sv4tool");
   work = fs.mkdtempSync(path.join(os.tmpdir(), "qmv-web-"));
   fs.mkdirSync(path.join(work, "in"));
   origin = "http://127.0.0.1:" + (await serve());
-  browser = await chromium.launch({
-    executablePath: process.env.QMV_CHROMIUM || "/usr/bin/chromium",
-    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
+  browser = await launch();
 });
 
 after(async () => {
@@ -312,8 +315,10 @@ test("offline after the first visit", async () => {
 });
 
 test("keyboard only", async () => {
-  const page = await newPage(origin + "/");
-  await page.bringToFront();
+  // A browser of its own: after a page that ran the engine without a
+  // worker, this browser's next file chooser may not open at all.
+  const own = await launch();
+  const page = await newPage(origin + "/", {}, own);
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.id), "open");
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
@@ -343,7 +348,7 @@ test("keyboard only", async () => {
   await page.focus("canvas");
   await page.keyboard.press("ArrowRight");
   assert.match(await page.locator(".tile").innerText(), /63|64/);
-  await page.context().close();
+  await own.close();
 });
 
 test("360 pixels wide and 200 % zoom: nothing runs off the side; accessibility", async () => {

@@ -1,0 +1,140 @@
+// The park map in the Windows Edit Scenery dialog: the same pixels, counts
+// and tile lines as the core makes, following the boxes. Run under Wine.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "document/Inspect.h"
+#include "document/ParkMap.h"
+#include "testkit/SavedGameBuilder.h"
+#include "win32/Application.h"
+#include "win32/EditScenery.h"
+
+namespace qmv {
+namespace {
+
+using testkit::PathElement;
+using testkit::SceneryElement;
+
+const FileFacts& Facts() {
+    static const FileFacts facts = [] {
+        testkit::SavedGameBuilder park;
+        park.Tile(0) = {PathElement(0x10, 0x00, 0x30)};
+        park.Tile(2) = {PathElement(0x20, 0x0C, 0x30)};
+        park.Tile(kMapSide + 3) = {SceneryElement(kSphinx)};
+        const std::vector<uint8_t> bytes = park.Encoded();
+        return Inspect(bytes.data(), bytes.size(), "park.SV4");
+    }();
+    return facts;
+}
+
+std::string TextOf(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return Narrow(text);
+}
+
+void Tick(TEditSceneryDlg& dlg, HWND box) {
+    const bool on = TEditSceneryDlg::Checked(box);
+    SendMessageW(box, BM_SETCHECK, on ? BST_UNCHECKED : BST_CHECKED, 0);
+    SendMessageW(dlg.Handle, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), reinterpret_cast<LPARAM>(box));
+}
+
+SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
+    return {TEditSceneryDlg::Checked(dlg.MakeRoadsCheckBox), TEditSceneryDlg::Checked(dlg.SphinxToHouseCheckBox),
+            TEditSceneryDlg::Checked(dlg.MineShaftToHouseCheckBox),
+            TEditSceneryDlg::Checked(dlg.RepairVandalismCheckBox)};
+}
+
+TEST(Win32ParkMap, FollowsTheBoxes) {
+    TEditSceneryDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.Handle);
+    const ParkMap& map = *Facts().map;
+    dlg.ShowMap(map, MapNotice(&Facts()));
+    TParkMapView& view = *dlg.ParkMapPanel;
+    EXPECT_EQ(TextOf(view.Handle), "Park map");
+    EXPECT_EQ(TextOf(view.Notice), "");
+    const HWND boxes[] = {dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
+                          dlg.RepairVandalismCheckBox};
+    for (int box : {-1, 0, 1, 3, 0, 2, 1, 3}) {
+        if (box >= 0)
+            Tick(dlg, boxes[box]);
+        const SceneryOptions chosen = BoxesOf(dlg);
+        const std::string counts = MapCountsLine(map, chosen);
+        SCOPED_TRACE(counts);
+        EXPECT_EQ(TextOf(view.Line), counts);
+        EXPECT_EQ(Narrow(view.Description()), counts);
+        const MapImage expected = DrawParkMap(map, MapView{chosen, false, true}, view.PixelsPerTile(),
+                                              PixelFormat::BGRA);
+        ASSERT_TRUE(view.Pixels());
+        EXPECT_EQ(std::memcmp(view.Pixels(), expected.pixels.data(), expected.pixels.size()), 0);
+    }
+}
+
+TEST(Win32ParkMap, SaysWhatIsPointedAt) {
+    TEditSceneryDlg dlg(nullptr);
+    const ParkMap& map = *Facts().map;
+    dlg.ShowMap(map, {});
+    TParkMapView& view = *dlg.ParkMapPanel;
+    const int ppt = view.PixelsPerTile();
+    const struct {
+        int row, column;
+    } tiles[] = {{0, 0}, {0, 2}, {1, 3}, {127, 127}};
+    for (const auto& t : tiles) {
+        SendMessageW(view.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(t.column * ppt + ppt / 2, t.row * ppt + ppt / 2));
+        EXPECT_EQ(TextOf(view.Line), TileLine(map, t.row, t.column, BoxesOf(dlg)));
+    }
+    SendMessageW(view.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(ppt / 2, ppt / 2));
+    Tick(dlg, dlg.MakeRoadsCheckBox);
+    EXPECT_EQ(TextOf(view.Line), TileLine(map, 0, 0, BoxesOf(dlg)));
+    SendMessageW(view.Handle, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(TextOf(view.Line), MapCountsLine(map, BoxesOf(dlg)));
+}
+
+TEST(Win32ParkMap, NoticeInPlaceOfAMissingMapAndUnderADamagedOne) {
+    TEditSceneryDlg dlg(nullptr);
+    TParkMapView& view = *dlg.ParkMapPanel;
+    const std::string none = MapNotice(nullptr);
+    dlg.ShowMap(std::nullopt, none);
+    EXPECT_FALSE(view.HasMap());
+    EXPECT_EQ(view.Pixels(), nullptr);
+    EXPECT_EQ(TextOf(view.Line), "");
+    EXPECT_EQ(TextOf(view.Notice), "");
+    EXPECT_EQ(Narrow(view.Description()), none);
+    const std::string damaged = "This saved game is damaged: its file checksum does not match its contents.";
+    dlg.ShowMap(Facts().map, damaged);
+    EXPECT_TRUE(view.HasMap());
+    EXPECT_EQ(TextOf(view.Notice), damaged);
+    EXPECT_EQ(TextOf(view.Line), MapCountsLine(*Facts().map, BoxesOf(dlg)));
+}
+
+// The designed area as it was, at the window's dpi, the map to its right
+// in whole pixels per tile.
+TEST(Win32ParkMap, DialogGrowsToTheRight) {
+    TEditSceneryDlg dlg(nullptr);
+    const UINT dpi = DpiOf(dlg.Handle);
+    TParkMapView& view = *dlg.ParkMapPanel;
+    EXPECT_EQ(view.PixelsPerTile(), MapPixelsPerTile(static_cast<int>(dpi)));
+    RECT client{}, map{};
+    GetClientRect(dlg.Handle, &client);
+    GetWindowRect(view.Handle, &map);
+    MapWindowPoints(nullptr, dlg.Handle, reinterpret_cast<POINT*>(&map), 2);
+    EXPECT_EQ(map.left, Scaled(313, dpi));
+    EXPECT_EQ(map.right - map.left, kMapSide * view.PixelsPerTile());
+    EXPECT_EQ(map.bottom - map.top, kMapSide * view.PixelsPerTile());
+    EXPECT_EQ(client.right, map.right + Scaled(16, dpi));
+    EXPECT_GE(client.bottom, Scaled(214, dpi));
+    RECT notice{};
+    GetWindowRect(view.Notice, &notice);
+    MapWindowPoints(nullptr, dlg.Handle, reinterpret_cast<POINT*>(&notice), 2);
+    EXPECT_LE(notice.bottom, client.bottom);
+    // Not a tab stop: Tab goes through the designed controls only.
+    EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.RepairVandalismCheckBox, FALSE), dlg.OKBtn);
+}
+
+} // namespace
+} // namespace qmv

@@ -1,0 +1,236 @@
+#include "win32/ParkMapView.h"
+
+#include <initguid.h>
+
+#include <algorithm>
+#include <objbase.h>
+#include <oleacc.h>
+
+#include "win32/Application.h"
+
+namespace qmv {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"QmvParkMap";
+
+void RegisterOnce() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW; // replaced per window below
+        wc.hInstance = Instance();
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = kClassName;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+// Screen readers get the description through a property the accessibility
+// runtime serves for the window; without COM or that runtime they still
+// get the name.
+void AnnotateDescription(HWND window, const std::wstring& text) {
+    static IAccPropServices* services = [] {
+        IAccPropServices* s = nullptr;
+        const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(init) && init != RPC_E_CHANGED_MODE)
+            return s;
+        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                    reinterpret_cast<void**>(&s))))
+            s = nullptr;
+        return s;
+    }();
+    if (services)
+        services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                 text.c_str());
+}
+
+HWND MakeLine(HWND parent) {
+    HWND line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                parent, nullptr, Instance(), nullptr);
+    SendMessageW(line, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), FALSE);
+    return line;
+}
+
+} // namespace
+
+TParkMapView::TParkMapView(HWND parent) : dpi_(DpiOf(parent)) {
+    RegisterOnce();
+    Handle = CreateWindowExW(0, kClassName, Widen(kParkMapName).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                             nullptr, Instance(), nullptr);
+    SetWindowLongPtrW(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TParkMapView::Proc));
+    SendMessageW(Handle, WM_SETFONT, SendMessageW(parent, WM_GETFONT, 0, 0), FALSE);
+    Line = MakeLine(parent);
+    Notice = MakeLine(parent);
+    SetMap(std::nullopt, MapNotice(nullptr));
+}
+
+TParkMapView::~TParkMapView() {
+    if (Handle && IsWindow(Handle))
+        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
+    if (bitmap_)
+        DeleteObject(bitmap_);
+}
+
+int TParkMapView::LineHeight() const {
+    HDC dc = GetDC(Line);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(Line, dc);
+    // Room for a line that wraps once.
+    return 2 * static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading);
+}
+
+void TParkMapView::Place(int left, int top, int lineWidth, UINT dpi) {
+    if (dpi != dpi_)
+        stale_ = true;
+    dpi_ = dpi;
+    const int side = Side();
+    SetWindowPos(Handle, nullptr, left, top, side, side, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int h = LineHeight();
+    SetWindowPos(Line, nullptr, left, top + side + Scaled(4), lineWidth, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Notice, nullptr, left, top + side + Scaled(4) + h, lineWidth, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle, nullptr, FALSE);
+}
+
+void TParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
+    map_ = std::move(map);
+    notice_ = notice;
+    pointed_.reset();
+    // Without a map the notice is in the square, where the map would be.
+    SetWindowTextW(Notice, map_ ? Widen(notice_).c_str() : L"");
+    ShowCounts();
+    Redraw();
+}
+
+void TParkMapView::SetChosen(const SceneryOptions& chosen) {
+    chosen_ = chosen;
+    ShowCounts();
+    if (pointed_ && map_)
+        SetLine(TileLine(*map_, pointed_->row, pointed_->column, chosen_));
+    Redraw();
+}
+
+void TParkMapView::Redraw() {
+    stale_ = true;
+    InvalidateRect(Handle, nullptr, FALSE);
+}
+
+void TParkMapView::SetLine(const std::string& text) { SetWindowTextW(Line, Widen(text).c_str()); }
+
+void TParkMapView::ShowCounts() {
+    const std::string counts = map_ ? MapCountsLine(*map_, chosen_) : std::string();
+    SetLine(counts);
+    description_ = Widen(map_ ? counts : notice_);
+    AnnotateDescription(Handle, description_);
+}
+
+void TParkMapView::PointAt(int x, int y) {
+    const auto tile = map_ ? TileAtPixel(x, y, PixelsPerTile()) : std::nullopt;
+    if (!tile) {
+        if (pointed_) {
+            pointed_.reset();
+            ShowCounts();
+        }
+        return;
+    }
+    if (pointed_ && pointed_->row == tile->row && pointed_->column == tile->column)
+        return;
+    pointed_ = tile;
+    SetLine(TileLine(*map_, tile->row, tile->column, chosen_));
+}
+
+const uint8_t* TParkMapView::Pixels() {
+    if (!map_)
+        return nullptr;
+    const int side = Side();
+    if (!bitmap_ || bitmapSide_ != side) {
+        if (bitmap_)
+            DeleteObject(bitmap_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = side;
+        info.bmiHeader.biHeight = -side; // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<uint8_t*>(bits);
+        bitmapSide_ = bitmap_ ? side : 0;
+        stale_ = true;
+    }
+    if (!bits_)
+        return nullptr;
+    if (stale_) {
+        GdiFlush();
+        DrawParkMap(*map_, MapView{chosen_, false, true}, PixelsPerTile(), PixelFormat::BGRA, bits_,
+                    static_cast<size_t>(side) * 4);
+        stale_ = false;
+    }
+    return bits_;
+}
+
+void TParkMapView::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle, &ps);
+    RECT all;
+    GetClientRect(Handle, &all);
+    if (map_ && Pixels()) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, bitmap_);
+        BitBlt(dc, 0, 0, bitmapSide_, bitmapSide_, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    } else {
+        FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+        FrameRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        const std::wstring text = Widen(notice_);
+        RECT box = all;
+        InflateRect(&box, -Scaled(12), -Scaled(12));
+        // Centred as a block: measure, then place.
+        RECT measured = box;
+        DrawTextW(dc, text.c_str(), -1, &measured, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        const int height = measured.bottom - measured.top;
+        box.top += std::max(0L, (box.bottom - box.top - height) / 2);
+        DrawTextW(dc, text.c_str(), -1, &box, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
+    EndPaint(Handle, &ps);
+}
+
+LRESULT CALLBACK TParkMapView::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TParkMapView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        self->Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEMOVE:
+        if (!self->tracking_) {
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
+            self->tracking_ = TrackMouseEvent(&track) != FALSE;
+        }
+        self->PointAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return 0;
+    case WM_MOUSELEAVE:
+        self->tracking_ = false;
+        self->pointed_.reset();
+        self->ShowCounts();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace qmv

@@ -1,0 +1,93 @@
+// Writes the site: node build-site.js ENGINE.js ENGINE-NODE.js NODE_MODULES ICON.png OUT
+// The texts that the HTML, the manifest and the page's title show come
+// from the engine itself.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const crypto = require("crypto");
+
+const [enginePath, engineNodePath, modules, iconPath, out] = process.argv.slice(2);
+const here = __dirname;
+
+const escapeHtml = (s) =>
+  String(s).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]);
+
+// Nothing but the site's own files, and WebAssembly compiled from them.
+const csp = [
+  "default-src 'none'",
+  "script-src 'self' 'wasm-unsafe-eval'",
+  "worker-src 'self' blob:",
+  "connect-src 'self'",
+  "style-src 'self'",
+  "img-src 'self' blob: data:",
+  "manifest-src 'self'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join("; ");
+
+async function main() {
+  const engine = await require(path.resolve(engineNodePath))();
+  const texts = JSON.parse(engine.UTF8ToString(engine._qmv_texts()));
+
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  const write = (name, content) => fs.writeFileSync(path.join(out, name), content);
+
+  const worker = fs.readFileSync(path.join(here, "engine-worker.js"), "utf8");
+  const wasm = fs.readFileSync(enginePath, "utf8");
+  const marker = "/* QMV_ENGINE */";
+  if (!worker.includes(marker)) throw new Error("engine-worker.js has lost its marker");
+  write("engine.js", worker.replace(marker, () => wasm));
+
+  const page = fs
+    .readFileSync(path.join(here, "index.html"), "utf8")
+    .replace(/\{\{(\w+)\}\}/g, (_, key) => {
+      if (key === "csp") return csp;
+      if (!(key in texts)) throw new Error("index.html names an unknown text: " + key);
+      return escapeHtml(texts[key]);
+    });
+  write("index.html", page);
+  for (const name of ["app.js", "style.css"]) fs.copyFileSync(path.join(here, name), path.join(out, name));
+  fs.copyFileSync(path.join(modules, "fflate/umd/index.js"), path.join(out, "fflate.js"));
+  fs.copyFileSync(path.join(modules, "fflate/LICENSE"), path.join(out, "fflate-LICENSE.txt"));
+  fs.copyFileSync(iconPath, path.join(out, "icon-256.png"));
+
+  write(
+    "manifest.webmanifest",
+    JSON.stringify(
+      {
+        name: texts.title,
+        short_name: "QMV",
+        description: texts.choices.join(", "),
+        start_url: "./index.html",
+        scope: "./",
+        display: "standalone",
+        background_color: "#ffffff",
+        theme_color: "#1f5fbf",
+        icons: [{ src: "icon-256.png", sizes: "256x256", type: "image/png", purpose: "any" }],
+      },
+      null,
+      2
+    ) + "\n"
+  );
+
+  // The service worker keeps every file but itself, under a version made
+  // of their contents, so that a new site replaces the old one whole.
+  const files = fs.readdirSync(out).sort();
+  const hash = crypto.createHash("sha256");
+  for (const name of files) hash.update(name).update(fs.readFileSync(path.join(out, name)));
+  const version = "qmv-" + hash.digest("hex").slice(0, 16);
+  write(
+    "sw.js",
+    fs
+      .readFileSync(path.join(here, "sw.js"), "utf8")
+      .replace("{{version}}", version)
+      .replace("{{files}}", JSON.stringify(["./", ...files]))
+  );
+  console.log("site: " + out + " (" + (files.length + 1) + " files, " + version + ")");
+}
+
+main().catch((e) => {
+  console.error("build-site: " + e.message);
+  process.exit(1);
+});

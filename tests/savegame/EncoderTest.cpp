@@ -36,6 +36,15 @@ const struct {
     InnerChecksum where;
 } kPlaces[] = {{"on the calling thread", InnerChecksum::CallingThread}, {"beside", InnerChecksum::Beside}};
 
+// Data whose coding takes the most bytes per byte: a literal of one byte
+// and a run of two, over and over (4 bytes for 3).
+Bytes Growing(size_t size) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 2 * (i / 3) : 2 * (i / 3) + 1);
+    return data;
+}
+
 Bytes Body(const Bytes& bytes) {
     Bytes out(MaxCodedBodySize(bytes.size()));
     out.resize(EncodeBlocks(bytes.data(), bytes.size(), out.data()));
@@ -210,15 +219,6 @@ TEST(Encoder, ProgressAfterEvery5001Bytes) {
         EXPECT_EQ(rec.values.size(), 1u);
         EXPECT_EQ(rec.values[0], 1.0f);
     }
-}
-
-// Data whose coding takes the most bytes per byte: a literal of one byte
-// and a run of two, over and over (4 bytes for 3).
-Bytes Growing(size_t size) {
-    Bytes data(size);
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 2 * (i / 3) : 2 * (i / 3) + 1);
-    return data;
 }
 
 // What the encoder may write for the blocks that start in a stretch of

@@ -51,13 +51,16 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut);
 
 // Where the encoder works out the inner value's checksum. Beside: on a
 // thread of its own while the calling thread codes the blocks in front of
-// the inner value and takes their FileChecksum. Auto: beside for data of kBesideFrom bytes or more when
-// the process may run on two processors, else on the calling thread. The
-// bytes and the progress calls are the same either way; the web edition
-// has no threads and always works on the calling thread.
+// the inner value and takes their FileChecksum. Auto: beside for data of
+// kBesideFrom bytes or more when the process may run on two processors,
+// else on the calling thread. The bytes and the progress calls are the
+// same either way; the web edition has no threads and always works on the
+// calling thread.
 enum class InnerChecksum { Auto, CallingThread, Beside };
-// Below this much data a thread costs more than it saves.
-inline constexpr size_t kBesideFrom = 128 * 1024;
+// Below this much data a thread costs more than it saves: 26 us to start
+// and join at best, and while other work keeps the second processor busy
+// the helper may wait milliseconds for it.
+inline constexpr size_t kBesideFrom = size_t(1) << 20;
 
 // The decoded data becomes the file form again, in place: inner value
 // refreshed, blocks coded, trailer appended with the addend that the

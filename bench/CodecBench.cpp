@@ -417,6 +417,8 @@ struct Contest {
     const char* name;
     const char* peer;
     double target;
+    // Judged by the median of the rounds' ratios instead of the best calls.
+    bool byMedian;
     // Each returns the seconds of one timed call on the data of the round
     // it is given; set-up and clean-up are left out of it.
     std::function<double(size_t)> ours, theirs;
@@ -430,10 +432,16 @@ template <typename F> double Seconds(F&& work) {
 
 // The targets: the decoder and the encoder at least 1.2x as fast as
 // libtiff's, the encoder 1.5x on parks with both processors free; the
-// encoder as a whole no slower than its parts one after another, within
-// the tenth by which the best calls of one and the same code differ here
-// while other work runs.
-constexpr double kDecoderTarget = 1.2, kEncoderTarget = 1.2, kParkEncoderTarget = 1.5, kPartsTarget = 0.9;
+// encoder as a whole no slower than its parts one after another. The
+// encoder with one processor is its parts, so that contest compares one
+// code with itself: it is judged by the median of the paired rounds, in
+// which both meet the same state of the machine, rather than by two best
+// calls, each of which one quiet moment decides. The parts against
+// themselves, at a load of 7 on two processors, gave best-call ratios of
+// 0.80 to 1.30 and medians of 0.97 to 1.09: 0.95 is what this resolves.
+constexpr double kDecoderTarget = 1.2, kEncoderTarget = 1.2, kParkEncoderTarget = 1.5, kPartsTarget = 0.95;
+// Rounds at the least in every contest, however long they take.
+constexpr size_t kMinRounds = 40;
 
 std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
     auto decode = [&shape](size_t round) {
@@ -474,9 +482,9 @@ std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
     };
     auto parts = [&shape](size_t round) { return EncodeByParts(Data(shape, round).park); };
     const double encoderTarget = shape.park && bothProcessors ? kParkEncoderTarget : kEncoderTarget;
-    return {{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, decode, tiffDecode},
-            {"EncodeSavedGame", "libtiff-encode", encoderTarget, encode, tiffEncode},
-            {"EncodeSavedGame", "encoder-parts", kPartsTarget, encode, parts}};
+    return {{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, false, decode, tiffDecode},
+            {"EncodeSavedGame", "libtiff-encode", encoderTarget, false, encode, tiffEncode},
+            {"EncodeSavedGame", "encoder-parts", kPartsTarget, true, encode, parts}};
 }
 
 // Prints the contests of every shape and returns how many missed.
@@ -487,7 +495,7 @@ int RunContests(double secondsEach, bool bothProcessors) {
             c.ours(0), c.theirs(0); // warm up both
             std::vector<double> ours, theirs, ratios;
             double spent = 0;
-            for (size_t round = 1; spent < secondsEach || round <= 20; ++round) {
+            for (size_t round = 1; spent < secondsEach || round <= kMinRounds; ++round) {
                 double a, b;
                 if (round % 2 == 0)
                     a = c.ours(round), b = c.theirs(round);
@@ -501,12 +509,12 @@ int RunContests(double secondsEach, bool bothProcessors) {
             std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
             const double median = ratios[ratios.size() / 2];
             const double times = bestTheirs / bestOurs;
-            const bool holds = times >= c.target;
+            const bool holds = (c.byMedian ? median : times) >= c.target;
             missed += holds ? 0 : 1;
             std::printf("  %-16s %-15s %9.1f us  %-14s %9.1f us: %5.2fx as fast (median %5.2fx, %4zu rounds), "
-                        "target %.2fx %s\n",
+                        "target %.2fx%s %s\n",
                         s.name, c.name, bestOurs * 1e6, c.peer, bestTheirs * 1e6, times, median, ours.size(),
-                        c.target, holds ? "holds" : "MISSED");
+                        c.target, c.byMedian ? " (median)" : "", holds ? "holds" : "MISSED");
             std::fflush(stdout);
         }
     }

@@ -1,5 +1,16 @@
 #include "platform/Cpu.h"
 
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#include <bit>
+#include <cstdint>
+
+#include "platform/Win32Api.h"
+#endif
+
 namespace qmv {
 
 namespace {
@@ -19,6 +30,24 @@ KernelFlags Detect() {
 KernelFlags ProcessorKernels() {
     static const KernelFlags flags = Detect();
     return flags;
+}
+
+unsigned UsableProcessors() {
+#if defined(__EMSCRIPTEN__)
+    return 1;
+#else
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set) > 0 ? unsigned(CPU_COUNT(&set)) : 1u;
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return unsigned(std::popcount(uint64_t(process)));
+#endif
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported > 0 ? reported : 1u;
+#endif
 }
 
 } // namespace qmv

@@ -14,4 +14,10 @@ inline constexpr KernelFlags kWideVectors = 1u << 0;
 // The kernels this processor runs, asked once.
 KernelFlags ProcessorKernels();
 
+// How many processors this process may run on at the moment, at least 1:
+// asked on every call, since the process's affinity may be narrowed while
+// it runs (taskset, or a launcher that keeps a processor for the game).
+// 1 where the program has no threads (the web edition).
+unsigned UsableProcessors();
+
 } // namespace qmv

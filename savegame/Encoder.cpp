@@ -10,6 +10,15 @@
 #include <emmintrin.h>
 #endif
 
+// The web edition is built without threads.
+#if defined(__EMSCRIPTEN__)
+#define QMV_ENCODER_THREADS 0
+#else
+#define QMV_ENCODER_THREADS 1
+#include <system_error>
+#include <thread>
+#endif
+
 namespace qmv {
 
 namespace {
@@ -396,13 +405,42 @@ size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out, KernelFlags 
     return static_cast<size_t>(coder.out - out);
 }
 
-void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName, KernelFlags kernels) {
+void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName, KernelFlags kernels,
+                     [[maybe_unused]] InnerChecksum where) {
     uint8_t* data = WorkStream.Data();
     const size_t size = static_cast<size_t>(WorkStream.Size());
     // Data shorter than 4 bytes has no inner value; it takes the addend of a
     // zero inner value.
     uint32_t inner = size >= 4 ? ReadLE32(data + size - 4) : 0;
-    if (inner != 0) {
+
+    // Beside the coder, the helper reads the bytes in front of the inner
+    // value, which the coder reads too and nobody writes, and the coder
+    // stops short of the inner value until the helper is joined.
+#if QMV_ENCODER_THREADS
+    uint32_t besideSum = 0;
+    std::thread helper;
+    if (inner != 0 &&
+        (where == InnerChecksum::Beside ||
+         (where == InnerChecksum::Auto && size >= kBesideFrom && UsableProcessors() >= 2))) {
+        try {
+            helper = std::thread([data, size, &besideSum] { besideSum = DataChecksumOf(data, size - 4); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the calling thread does it all.
+        }
+    }
+    auto joinHelper = [&] {
+        if (helper.joinable()) {
+            helper.join();
+            inner = besideSum;
+            WriteLE32(data + size - 4, inner);
+        }
+    };
+    const bool beside = helper.joinable();
+#else
+    auto joinHelper = [] {};
+    constexpr bool beside = false;
+#endif
+    if (inner != 0 && !beside) {
         inner = DataChecksumOf(data, size - 4);
         WriteLE32(data + size - 4, inner);
     }
@@ -414,8 +452,7 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
     constexpr size_t kHeadroom = 64 * 1024;
     const size_t most = MaxCodedBodySize(size) + 32;
     MemoryStream ScratchStream;
-    ScratchStream.Reserve(std::min(most, size + kHeadroom));
-    BlockCoder coder{data, size, ScratchStream.Data()};
+    BlockCoder coder{data, size, nullptr};
     BlockMap map;
     // CodedRoom for the blocks, and the trailer after them.
     auto room = [&](size_t bytes) {
@@ -427,12 +464,32 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
             coder.out = ScratchStream.Data() + used;
         }
     };
+    // The blocks coded while the helper works are the body's first bytes
+    // as they stay, so their FileChecksum is taken meanwhile too, and the
+    // rest of the body's continues from it.
+    size_t summed = 0;
+    uint32_t fileSum = 0;
+    try {
+        ScratchStream.Reserve(std::min(most, size + kHeadroom));
+        coder.out = ScratchStream.Data();
+        if (beside) {
+            coder.RunMapped(size, size - 4, map, kernels, room);
+            summed = static_cast<size_t>(coder.out - ScratchStream.Data());
+            fileSum = FileChecksumOf(ScratchStream.Data(), summed);
+        }
+        joinHelper();
+    } catch (...) {
+        // As on the calling thread, a failure leaves the inner value
+        // refreshed.
+        joinHelper();
+        throw;
+    }
     coder.RunMapped(size, size, map, kernels, room);
     coder.Run(size, room);
 
     uint8_t* const body = ScratchStream.Data();
     const size_t used = static_cast<size_t>(coder.out - body);
-    const uint32_t fileSum = FileChecksumOf(body, used);
+    fileSum = FileChecksumOf(body + summed, used - summed, fileSum);
     WriteLE32(body + used, fileSum + TrailerAddend(CurrentFileName, inner));
     ScratchStream.Resize(used + 4);
     ScratchStream.ShrinkToFit();

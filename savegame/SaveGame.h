@@ -49,12 +49,26 @@ void DecodeSavedGame(MemoryStream& WorkStream);
 // them back needs no copy. On an error codedOut is left as it was.
 void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut);
 
+// Where the encoder works out the inner value's checksum. Beside: on a
+// thread of its own while the calling thread codes the blocks in front of
+// the inner value and takes their FileChecksum. Auto: beside for data of
+// kBesideFrom bytes or more when the process may run on two processors,
+// else on the calling thread. The bytes and the progress calls are the
+// same either way; the web edition has no threads and always works on the
+// calling thread.
+enum class InnerChecksum { Auto, CallingThread, Beside };
+// Below this much data a thread costs more than it saves: 26 us to start
+// and join at best, and while other work keeps the second processor busy
+// the helper may wait milliseconds for it.
+inline constexpr size_t kBesideFrom = size_t(1) << 20;
+
 // The decoded data becomes the file form again, in place: inner value
 // refreshed, blocks coded, trailer appended with the addend that the
 // extension of CurrentFileName selects. Calls RedrawProgress after every
-// 5001 input bytes; Progress keeps the last value stored.
+// 5001 input bytes, on the calling thread only; Progress keeps the last
+// value stored.
 void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
-                     KernelFlags kernels = ProcessorKernels());
+                     KernelFlags kernels = ProcessorKernels(), InnerChecksum where = InnerChecksum::Auto);
 
 // State of the block coder, which is also the kind of block WriteBlock
 // writes: Run gives a run block; Idle and Literal a literal block.

@@ -23,11 +23,26 @@ using test::Repeat;
 using test::Sequence;
 
 Bytes Encode(const Bytes& data, const std::string& name = "C:\\Parks\\Forest.SV4",
-             KernelFlags kernels = ProcessorKernels()) {
+             KernelFlags kernels = ProcessorKernels(), InnerChecksum where = InnerChecksum::Auto) {
     MemoryStream s;
     test::Load(s, data);
-    EncodeSavedGame(s, name, kernels);
+    EncodeSavedGame(s, name, kernels, where);
     return test::Content(s);
+}
+
+// Both places for the inner value's checksum, whatever this machine has.
+const struct {
+    const char* name;
+    InnerChecksum where;
+} kPlaces[] = {{"on the calling thread", InnerChecksum::CallingThread}, {"beside", InnerChecksum::Beside}};
+
+// Data whose coding takes the most bytes per byte: a literal of one byte
+// and a run of two, over and over (4 bytes for 3).
+Bytes Growing(size_t size) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 2 * (i / 3) : 2 * (i / 3) + 1);
+    return data;
 }
 
 Bytes Body(const Bytes& bytes) {
@@ -97,9 +112,62 @@ TEST(Encoder, WholeFiles) {
         {Hex("00 00 00 00"), "park.SV4", WithTrailer(Hex("FD 00"), kAddendZeroInner)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(test::ToHex(Encode(c.data, c.name)), test::ToHex(c.file)) << c.name;
+        for (const auto& place : kPlaces)
+            EXPECT_EQ(test::ToHex(Encode(c.data, c.name, ProcessorKernels(), place.where)), test::ToHex(c.file))
+                << c.name << ", " << place.name;
         Bytes data = c.data;
         EXPECT_EQ(Encode(c.data, c.name), definition::Encode(data, c.name)) << c.name;
+    }
+}
+
+// Beside, the coder stops short of the inner value until it is refreshed:
+// data of every length around where the block maps end, with blocks that
+// run into the inner value or end just in front of it, and progress steps
+// that fall there.
+TEST(Encoder, InnerValueWorkedOutBesideGivesTheByteWiseFileAndProgress) {
+    std::mt19937 rng(11);
+    auto noise = [&](size_t n, unsigned values) {
+        Bytes b(n);
+        for (auto& x : b)
+            x = static_cast<uint8_t>(rng() % values);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes head;
+    } shapes[] = {
+        {"noise", noise(20000, 256)},
+        {"few values", noise(20000, 3)},
+        {"literal to the end", Concat({Repeat(0, 9000), Sequence(1, 0xFF), Sequence(1, 0xFF), Sequence(1, 0xFF)})},
+        {"run to the end", Concat({noise(9000, 256), Repeat(0, 2000)})},
+        {"growing", Growing(15001)},
+    };
+    struct Recorder {
+        std::vector<float> values;
+        Recorder() { SetRedrawProgressPainter([this] { values.push_back(Progress); }); }
+        ~Recorder() { SetRedrawProgressPainter({}); }
+    };
+    for (const auto& shape : shapes) {
+        for (size_t length : {size_t(1), size_t(130), size_t(4289), size_t(4293), size_t(4294), size_t(4298),
+                              size_t(8000), size_t(10003), shape.head.size()}) {
+            if (length > shape.head.size())
+                continue;
+            // The inner value is nonzero, and zero after the run to the end.
+            for (const Bytes& inner : {Hex("01 00 00 00"), Hex("00 00 00 00")}) {
+                const Bytes data = Concat({Bytes(shape.head.begin(), shape.head.begin() + std::ptrdiff_t(length)), inner});
+                Bytes refreshed = data;
+                definition::ProgressLog expectedLog;
+                const Bytes expected = definition::Encode(refreshed, "park.SV4", &expectedLog);
+                for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()}) {
+                    for (const auto& place : kPlaces) {
+                        Recorder rec;
+                        EXPECT_EQ(Encode(data, "park.SV4", kernels, place.where), expected)
+                            << shape.name << ", " << data.size() << " bytes, " << place.name;
+                        EXPECT_EQ(rec.values, expectedLog.values) << shape.name << ", " << data.size() << " bytes";
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -151,15 +219,6 @@ TEST(Encoder, ProgressAfterEvery5001Bytes) {
         EXPECT_EQ(rec.values.size(), 1u);
         EXPECT_EQ(rec.values[0], 1.0f);
     }
-}
-
-// Data whose coding takes the most bytes per byte: a literal of one byte
-// and a run of two, over and over (4 bytes for 3).
-Bytes Growing(size_t size) {
-    Bytes data(size);
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<uint8_t>(i % 3 == 0 ? 2 * (i / 3) : 2 * (i / 3) + 1);
-    return data;
 }
 
 // What the encoder may write for the blocks that start in a stretch of
@@ -237,11 +296,14 @@ TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
     const Bytes runsExpected = definition::Encode(runsRefreshed, "park.SV4");
     // With the kernels every processor runs and with this processor's.
     for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()}) {
-        SCOPED_TRACE(kernels == kPortableKernels ? "portable kernels" : "this processor's kernels");
-        EXPECT_EQ(Encode(data, "park.SV4", kernels), expected);
-        EXPECT_EQ(Encode(mixed, "C:\\Parks\\Forest.SV4", kernels), mixedExpected);
-        EXPECT_EQ(Encode(tail, "a.td4", kernels), tailExpected);
-        EXPECT_EQ(Encode(runs, "park.SV4", kernels), runsExpected);
+        for (const auto& place : kPlaces) {
+            SCOPED_TRACE(kernels == kPortableKernels ? "portable kernels" : "this processor's kernels");
+            SCOPED_TRACE(place.name);
+            EXPECT_EQ(Encode(data, "park.SV4", kernels, place.where), expected);
+            EXPECT_EQ(Encode(mixed, "C:\\Parks\\Forest.SV4", kernels, place.where), mixedExpected);
+            EXPECT_EQ(Encode(tail, "a.td4", kernels, place.where), tailExpected);
+            EXPECT_EQ(Encode(runs, "park.SV4", kernels, place.where), runsExpected);
+        }
     }
 }
 
@@ -253,9 +315,10 @@ TEST(Encoder, ProgressOfLargeDataIsPaintedOnTheCallersThread) {
         ++calls;
         elsewhere += std::this_thread::get_id() != caller;
     });
-    Encode(Concat({Growing(600000), Hex("01 00 00 00")}));
+    for (const auto& place : kPlaces)
+        Encode(Concat({Growing(600000), Hex("01 00 00 00")}), "park.SV4", ProcessorKernels(), place.where);
     SetRedrawProgressPainter({});
-    EXPECT_EQ(calls, 600004 / 5001);
+    EXPECT_EQ(calls, 2 * (600004 / 5001));
     EXPECT_EQ(elsewhere, 0);
 }
 
@@ -271,15 +334,18 @@ TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
          400004 + 64 * 1024 + 64},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        MemoryStream s;
-        test::Load(s, c.data);
-        MemoryStream::SetCapacityLimitForTesting(c.limit);
-        EXPECT_THROW(EncodeSavedGame(s, "park.SV4"), OutOfMemoryError);
-        MemoryStream::SetCapacityLimitForTesting(0);
-        Bytes refreshed = c.data;
-        definition::Encode(refreshed, "park.SV4");
-        EXPECT_EQ(test::Content(s), refreshed);
+        for (const auto& place : kPlaces) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(place.name);
+            MemoryStream s;
+            test::Load(s, c.data);
+            MemoryStream::SetCapacityLimitForTesting(c.limit);
+            EXPECT_THROW(EncodeSavedGame(s, "park.SV4", ProcessorKernels(), place.where), OutOfMemoryError);
+            MemoryStream::SetCapacityLimitForTesting(0);
+            Bytes refreshed = c.data;
+            definition::Encode(refreshed, "park.SV4");
+            EXPECT_EQ(test::Content(s), refreshed);
+        }
     }
 }
 

@@ -318,7 +318,14 @@ test("keyboard only", async () => {
   // A browser of its own: after a page that ran the engine without a
   // worker, this browser's next file chooser may not open at all.
   const own = await launch();
-  const page = await newPage(origin + "/", {}, own);
+  try {
+    await keyboardOnly(await newPage(origin + "/", {}, own));
+  } finally {
+    await own.close();
+  }
+});
+
+async function keyboardOnly(page) {
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.id), "open");
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
@@ -347,9 +354,9 @@ test("keyboard only", async () => {
   assert.equal(saved.name, "Damaged.SV4");
   await page.focus("canvas");
   await page.keyboard.press("ArrowRight");
+  await page.waitForFunction(() => document.querySelector(".tile").textContent !== "");
   assert.match(await page.locator(".tile").innerText(), /63|64/);
-  await own.close();
-});
+}
 
 test("360 pixels wide and 200 % zoom: nothing runs off the side; accessibility", async () => {
   for (const [width, scale, name] of [[360, 1, "web-narrow.png"], [640, 2, null]]) {

@@ -143,7 +143,7 @@ Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& 
     // Each spelling of an option is an option of its own to CLI11, so that
     // a mistake is reported under the name it was given.
     struct Spelling {
-        const OptionSpec* spec;
+        const OptionSpec* entry;
         std::string dashed;
     };
     std::map<const CLI::Option*, Spelling> spellings;
@@ -184,17 +184,17 @@ Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& 
         const auto it = spellings.find(option);
         if (it == spellings.end())
             continue; // a file
-        const auto& [spec, dashed] = it->second;
+        const auto& [entry, dashed] = it->second;
         const std::string& value = option->results().at(used[option]++);
-        if (spec->valueName.empty()) {
+        if (entry->valueName.empty()) {
             if (value != "true")
                 throw UsageError("Unexpected value after '" + dashed + "'.");
         } else {
             if (value == kNoValue)
                 throw UsageError("Missing value after '" + dashed + "'.");
-            values[spec].push_back(value);
+            values[entry].push_back(value);
         }
-        ++counts[spec];
+        ++counts[entry];
     }
 
     std::vector<std::string> unknown;

@@ -508,9 +508,15 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
     {
         std::wstring created;
         DWORD error = 0;
-        const HANDLE h = CreateTemporary(FolderOf(target), created, error);
-        if (h == INVALID_HANDLE_VALUE)
+        const std::wstring folder = FolderOf(target);
+        const HANDLE h = CreateTemporary(folder, created, error);
+        // A new file that the folder refuses cannot be created at all; beside
+        // an existing file only the temporary one is refused, and that is said.
+        if (h == INVALID_HANDLE_VALUE && !old.exists)
             CannotCreate(name, CreateReason(error));
+        if (h == INVALID_HANDLE_VALUE)
+            CannotCreate(name, "cannot create a temporary file in " + Utf8FromWide(folder) + ": " + Reason(error) +
+                                   "; the park was not changed");
         temp.handle = h;
         temp.path = created;
         temp.progress.Created(h, created);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/Words.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Files.h"
@@ -42,10 +43,6 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b, co
         return true;
     const std::optional<FileIdentity> idA = IdentityOf(a);
     return idA && (*idA == read || idA == IdentityOf(b));
-}
-
-std::string Plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string JoinList(const std::vector<std::string>& parts) {

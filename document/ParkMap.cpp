@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "document/Inspect.h"
+#include "document/Words.h"
 
 namespace qmv {
 
@@ -86,10 +87,6 @@ Pixel PixelOf(unsigned rgb, PixelFormat format) {
     if (format == PixelFormat::BGRA)
         return {b, g, r, 255};
     return {r, g, b, 255};
-}
-
-std::string Plural(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace

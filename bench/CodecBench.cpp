@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -146,9 +147,8 @@ void Decode(benchmark::State& state, const Shape& shape) {
 // A fresh output buffer each time, from the same allocator as the
 // decoder's, so that both pay the same for fresh memory.
 void TiffDecode(benchmark::State& state, const Shape& shape) {
-    const size_t size = shape.size;
     for (const Prepared& data : Variants(shape)) {
-        std::vector<uint8_t> check(size);
+        std::vector<uint8_t> check(data.park.decoded.size());
         if (!data.strip->Decode(check.data()) || check != data.park.decoded) {
             state.SkipWithError("libtiff decoded to other bytes");
             return;
@@ -158,7 +158,7 @@ void TiffDecode(benchmark::State& state, const Shape& shape) {
     for (auto _ : state) {
         const Prepared& data = Data(shape, call++);
         MemoryStream out;
-        out.Resize(size);
+        out.Resize(data.park.decoded.size());
         if (!data.strip->Decode(out.Data())) {
             state.SkipWithError("libtiff failed to decode");
             break;
@@ -487,10 +487,25 @@ std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
             {"EncodeSavedGame", "encoder-parts", kPartsTarget, true, encode, parts}};
 }
 
+bool NameListed(std::string_view list, std::string_view name) {
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        if (list.substr(0, comma) == name)
+            return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
 // Prints the contests of every shape and returns how many missed.
 int RunContests(double secondsEach, bool bothProcessors) {
     int missed = 0;
+    // QMV_BENCH_SHAPES: the shapes whose contests run, by name, separated
+    // by commas (default all).
+    const char* only = std::getenv("QMV_BENCH_SHAPES");
     for (const Shape& s : kShapes) {
+        if (only != nullptr && *only != '\0' && !NameListed(only, s.name))
+            continue;
         for (const Contest& c : ContestsOf(s, bothProcessors)) {
             c.ours(0), c.theirs(0); // warm up both
             std::vector<double> ours, theirs, ratios;

@@ -16,24 +16,30 @@ using namespace qmv;
 
 namespace {
 
-// Returns the size of the decoded data.
-size_t Check(const fuzz::Bytes& input) {
-    definition::ProgressLog expectedLog;
-    const fuzz::Bytes expected = definition::Decode(input, &expectedLog);
-
+void CheckWith(const fuzz::Bytes& input, const fuzz::Bytes& expected, const definition::ProgressLog& expectedLog,
+               KernelFlags kernels) {
     std::vector<float> redraws;
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     // Sized exactly, so that a read past the end is caught.
     MemoryStream stream;
     stream.Assign(input.data(), input.size());
     Progress = 0.5f;
-    DecodeSavedGame(stream);
+    DecodeSavedGame(stream, kernels);
     SetRedrawProgressPainter({});
 
     FUZZ_CHECK(stream.Size() == static_cast<int64_t>(expected.size()));
     FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == expected);
     FUZZ_CHECK(redraws == expectedLog.values);
     FUZZ_CHECK(Progress == 0.0f);
+}
+
+// Returns the size of the decoded data. Both kernel sets: their copies
+// reach different distances past a block.
+size_t Check(const fuzz::Bytes& input) {
+    definition::ProgressLog expectedLog;
+    const fuzz::Bytes expected = definition::Decode(input, &expectedLog);
+    for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()})
+        CheckWith(input, expected, expectedLog, kernels);
     return expected.size();
 }
 

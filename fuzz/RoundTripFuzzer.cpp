@@ -52,7 +52,7 @@ void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, co
     FUZZ_CHECK(trailer == FileChecksumOf(coded.data(), coded.size() - 4) + TrailerAddend(name, inner));
 
     stream.SetPosition(0);
-    DecodeSavedGame(stream);
+    DecodeSavedGame(stream, kernels);
     FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == refreshed);
 }
 

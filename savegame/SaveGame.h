@@ -43,11 +43,12 @@ inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
 // Validates nothing, except that data longer than kMaxDecodedSize is refused
 // with DecodedSizeError before any output is allocated. Calls RedrawProgress after every 1001 blocks and leaves
 // Progress at 0. A memory error leaves the stream's content as it was.
-void DecodeSavedGame(MemoryStream& WorkStream);
+void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKernels());
 // The same, handing the file's bytes over to codedOut (its old content is
 // dropped) instead of releasing them, so that a caller that may have to put
 // them back needs no copy. On an error codedOut is left as it was.
-void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut);
+void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut,
+                     KernelFlags kernels = ProcessorKernels());
 
 // Where the encoder works out the inner value's checksum. Beside: on a
 // thread of its own while the calling thread codes the blocks in front of

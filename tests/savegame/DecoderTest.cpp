@@ -16,12 +16,27 @@ using test::Concat;
 using test::Hex;
 using test::Repeat;
 
+KernelFlags g_kernels = kPortableKernels;
+
 Bytes Decode(const Bytes& in) {
     MemoryStream s;
     test::Load(s, in);
-    DecodeSavedGame(s);
+    DecodeSavedGame(s, g_kernels);
     return test::Content(s);
 }
+
+// The decoder's copies once with the processor's wide words, where it has
+// them, and once with those every processor runs: the two reach different
+// distances past a block.
+class DecoderKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && (ProcessorKernels() & kWideVectors) == 0)
+            GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
+        g_kernels = GetParam() ? kWideVectors : kPortableKernels;
+    }
+    void TearDown() override { g_kernels = kPortableKernels; }
+};
 
 struct ProgressRecorder {
     std::vector<float> values;
@@ -33,7 +48,7 @@ struct ProgressRecorder {
 
 const Bytes kTrailer = Hex("DE AD BE EF");
 
-TEST(Decoder, BlockTable) {
+TEST_P(DecoderKernels, BlockTable) {
     struct Case {
         const char* name;
         Bytes in;
@@ -63,7 +78,7 @@ TEST(Decoder, BlockTable) {
     }
 }
 
-TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
+TEST_P(DecoderKernels, EveryControlByteAgreesWithTheByteWiseDecoder) {
     for (int c = 0; c < 256; ++c) {
         for (size_t tail = 0; tail < 140; tail += 7) {
             Bytes in{static_cast<uint8_t>(c)};
@@ -74,10 +89,10 @@ TEST(Decoder, EveryControlByteAgreesWithTheByteWiseDecoder) {
     }
 }
 
-// Away from the end the decoder copies in 16-byte pieces that may run past
+// Away from the end the decoder copies in pieces and words that may run past
 // a block; the last blocks go byte by byte. Every kind of block, at every
 // distance from the end, must decode as the byte-wise decoder does.
-TEST(Decoder, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
+TEST_P(DecoderKernels, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
     const uint8_t controls[] = {0x00, 0x01, 0x0E, 0x0F, 0x10, 0x11, 0x1F, 0x20, 0x7E,
                                 0x7F, 0x80, 0x81, 0xEF, 0xF0, 0xF1, 0xFE, 0xFF};
     for (uint8_t c : controls) {
@@ -98,7 +113,7 @@ TEST(Decoder, PieceCopiesAgreeWithTheByteWiseDecoderNearTheEnd) {
     }
 }
 
-TEST(Decoder, ProgressAfterEvery1001Blocks) {
+TEST_P(DecoderKernels, ProgressAfterEvery1001Blocks) {
     auto blocks = [](size_t count) {
         Bytes in;
         for (size_t i = 0; i < count; ++i) {
@@ -126,7 +141,7 @@ TEST(Decoder, ProgressAfterEvery1001Blocks) {
     }
 }
 
-TEST(Decoder, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
+TEST_P(DecoderKernels, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
     Bytes in;
     uint32_t x = 99;
     for (int i = 0; i < 5000; ++i) {
@@ -146,7 +161,7 @@ TEST(Decoder, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
 
 // Large inputs of every kind of block, cut anywhere: the result and every
 // progress call must be those of the definition.
-TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
+TEST_P(DecoderKernels, LargeInputsAgreeWithTheByteWiseDecoder) {
     uint32_t x = 7;
     auto next = [&x] { return x = x * 1664525u + 1013904223u; };
     auto stream = [&](size_t size, auto&& block) {
@@ -247,7 +262,7 @@ TEST(Decoder, LargeInputsAgreeWithTheByteWiseDecoder) {
 // that write less than that: at every alignment of this pattern against
 // the end of the input, where the fast copies stop, the decoded bytes stay
 // those of the byte-wise decoder.
-TEST(Decoder, CopiesThatReachPastALiteralAreOverwritten) {
+TEST_P(DecoderKernels, CopiesThatReachPastALiteralAreOverwritten) {
     Bytes pattern = Hex("70");
     for (int k = 0; k < 113; ++k)
         pattern.push_back(static_cast<uint8_t>(0x80 + k));
@@ -264,12 +279,13 @@ TEST(Decoder, CopiesThatReachPastALiteralAreOverwritten) {
     }
 }
 
-// Blocks copied whole write 144 bytes whatever their length: a 17-byte
-// literal writes 127 bytes past its own output. Each pattern ends in a
+// Blocks copied whole write 144 bytes whatever their length (160 with the
+// wide words): a 17-byte literal writes 127 bytes or more past its own
+// output. Each pattern ends in a
 // stretch of one-byte literals; the shifts move the end of the input and of
 // the output, where the fast copies stop, through that stretch, and the
 // later blocks must overwrite the excess.
-TEST(Decoder, WholeBlockCopiesAreOverwritten) {
+TEST_P(DecoderKernels, WholeBlockCopiesAreOverwritten) {
     auto literal = [](Bytes& pattern, int length, int seed) {
         pattern.push_back(static_cast<uint8_t>(length - 1));
         for (int k = 0; k < length; ++k)
@@ -382,6 +398,9 @@ TEST(Decoder, RefusesFilesThatWouldDecodeToMoreThanTheBoundBeforeAllocating) {
         EXPECT_EQ(test::Content(coded), Hex("99"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Decoder, DecoderKernels, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
 
 TEST(Painter, CallingTheHookWithoutAPainterDoesNothing) {
     SetRedrawProgressPainter({});

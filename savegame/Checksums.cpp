@@ -179,6 +179,31 @@ uint32_t DataChecksumOf(const uint8_t* p, size_t n, uint32_t s) {
     return DataChecksumBytewise(s, p + i, n - i);
 }
 
+// Each checksum is one chain of dependent steps, so a processor running
+// one leaves most of its units idle: side by side the two take little
+// longer than the longer one alone. Nine bytes of the body in one round
+// beside nine of the data byte by byte (skipping zeros here costs more in
+// mispredicted branches than it saves); whichever input is longer
+// finishes on its own.
+void BothChecksumsOf(const uint8_t* data, size_t dataSize, uint32_t& dataSum, const uint8_t* body, size_t bodySize,
+                     uint32_t& fileSum) {
+    const size_t common = std::min(dataSize, bodySize);
+    if (common < 64) {
+        dataSum = DataChecksumOf(data, dataSize);
+        fileSum = FileChecksumOf(body, bodySize, fileSum);
+        return;
+    }
+    uint32_t d = DataChecksumBytewise(49, data, FileRounds::kLead);
+    FileRounds rounds(fileSum, body);
+    size_t i = FileRounds::kLead;
+    for (; i + 9 <= common; i += 9) {
+        rounds.Nine(body + i);
+        d = DataChecksumBytewise(d, data + i, 9);
+    }
+    dataSum = DataChecksumOf(data + i, dataSize - i, d);
+    fileSum = FileChecksumOf(body + i, bodySize - i, rounds.Sum());
+}
+
 uint32_t FileChecksum(MemoryStream& stream) {
     const uint32_t sum = FileChecksumOf(stream.Data(), static_cast<size_t>(stream.Size()));
     stream.SetPosition(stream.Size());

@@ -282,14 +282,15 @@ private:
         while (p < end) {
             while (cur == 0)
                 cur = map.Starts(++w);
-            const bool beyond = w == BlockMap::kWords;
-            const size_t next =
-                beyond ? start + 64 * BlockMap::kWords : start + (w << 6) + size_t(std::countr_zero(cur));
+            // Past the look-ahead, next lands a whole look-ahead beyond
+            // the stretch, farther than any block reaches.
+            const size_t next = start + (w << 6) + size_t(std::countr_zero(cur));
+            static_assert(BlockMap::kAhead > kMaxBlock);
             const uint8_t* x = in + p;
             // Most blocks: a literal of up to 16 bytes or a run of up to
             // 125, written alike without a branch on their kind, since the
             // kinds follow each other without a pattern to predict.
-            if (next - p <= (run ? kMaxBlock : 16) && !beyond) {
+            if (next - p <= (run ? kMaxBlock : 16)) {
                 const size_t len = next - p;
                 const uint64_t low = cur & (0 - cur);
                 cur ^= low;
@@ -301,7 +302,7 @@ private:
                 progressed();
                 continue;
             }
-            if (beyond) {
+            if (w == BlockMap::kWords) {
                 // The block goes on past the map: whole blocks of 125 are
                 // sure while their bytes lie inside it, which they do for
                 // every block that starts in the stretch.
@@ -440,10 +441,6 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
     auto joinHelper = [] {};
     constexpr bool beside = false;
 #endif
-    if (inner != 0 && !beside) {
-        inner = DataChecksumOf(data, size - 4);
-        WriteLE32(data + size - 4, inner);
-    }
 
     // The body is rarely longer than the data, though it may reach 4/3 of
     // it (a literal of one byte followed by a run of two, over and over):
@@ -464,24 +461,33 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
             coder.out = ScratchStream.Data() + used;
         }
     };
-    // The blocks coded while the helper works are the body's first bytes
-    // as they stay, so their FileChecksum is taken meanwhile too, and the
-    // rest of the body's continues from it.
+    // The blocks in front of the inner value do not depend on it, and are
+    // the body's first bytes as they stay: they are coded first, and their
+    // FileChecksum is taken while the inner value's is (beside, or side by
+    // side on this thread); the rest of the body's continues from it.
     size_t summed = 0;
     uint32_t fileSum = 0;
+    bool refreshed = false;
     try {
         ScratchStream.Reserve(std::min(most, size + kHeadroom));
         coder.out = ScratchStream.Data();
-        if (beside) {
+        if (inner != 0) {
             coder.RunMapped(size, size - 4, map, kernels, room);
             summed = static_cast<size_t>(coder.out - ScratchStream.Data());
-            fileSum = FileChecksumOf(ScratchStream.Data(), summed);
+            if (beside) {
+                fileSum = FileChecksumOf(ScratchStream.Data(), summed);
+            } else {
+                BothChecksumsOf(data, size - 4, inner, ScratchStream.Data(), summed, fileSum);
+                WriteLE32(data + size - 4, inner);
+                refreshed = true;
+            }
         }
         joinHelper();
     } catch (...) {
-        // As on the calling thread, a failure leaves the inner value
-        // refreshed.
+        // A failure leaves the inner value refreshed all the same.
         joinHelper();
+        if (inner != 0 && !beside && !refreshed)
+            WriteLE32(data + size - 4, DataChecksumOf(data, size - 4));
         throw;
     }
     coder.RunMapped(size, size, map, kernels, room);

@@ -22,6 +22,11 @@ uint32_t FileChecksumOf(const uint8_t* data, size_t n, uint32_t seed = 0);
 // 13, then add into the low byte without carry. Covers all n bytes given.
 uint32_t DataChecksumOf(const uint8_t* data, size_t n, uint32_t seed = 49);
 
+// Both at once, DataChecksumOf(data, dataSize) into dataSum and
+// FileChecksumOf(body, bodySize, fileSum) into fileSum: the two chains
+// step side by side, each in the other's idle cycles.
+void BothChecksumsOf(const uint8_t* data, size_t dataSize, uint32_t& dataSum, const uint8_t* body, size_t bodySize,
+                     uint32_t& fileSum);
 // FileChecksum of the stream's whole content. The position ends at the end.
 uint32_t FileChecksum(MemoryStream& stream);
 // DataChecksum of the stream's content less its last 4 bytes (49 for a

@@ -125,6 +125,34 @@ TEST(Checksums, SumsAgreeWithTheDefinitionOnEveryMixAndLength) {
     }
 }
 
+// The two sums taken side by side give what each gives alone, whichever
+// input is longer, around the lengths where the side-by-side rounds start
+// and stop, and continuing a FileChecksum begun elsewhere.
+TEST(Checksums, BothAtOnceAgreeWithEachAlone) {
+    test::Bytes noise(6000), sparse(6000);
+    uint32_t x = 77;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        noise[i] = uint8_t(x >> 16);
+        sparse[i] = uint8_t((x >> 8) % 6 == 0 ? x >> 16 : 0);
+    }
+    const size_t lengths[][2] = {{0, 0},     {17, 17},    {18, 200},   {63, 63},     {64, 63},   {64, 64},
+                                 {65, 80},   {200, 18},   {200, 64},   {1000, 5999}, {5999, 1000},
+                                 {4096, 4095}, {6000, 6000}};
+    for (const test::Bytes* data : {&noise, &sparse}) {
+        for (const test::Bytes* body : {&noise, &sparse}) {
+            for (const auto& l : lengths) {
+                for (uint32_t seed : {0u, 0xDEADBEEFu}) {
+                    uint32_t dataSum = 0, fileSum = seed;
+                    BothChecksumsOf(data->data(), l[0], dataSum, body->data(), l[1], fileSum);
+                    EXPECT_EQ(dataSum, DataChecksumOf(data->data(), l[0])) << l[0] << " and " << l[1];
+                    EXPECT_EQ(fileSum, FileChecksumOf(body->data(), l[1], seed)) << l[0] << " and " << l[1];
+                }
+            }
+        }
+    }
+}
+
 TEST(Checksums, TrailerAddendFollowsTheExtension) {
     struct Case {
         const char* name;

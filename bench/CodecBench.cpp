@@ -432,11 +432,11 @@ template <typename F> double Seconds(F&& work) {
 
 // The targets: the decoder and the encoder at least 1.2x as fast as
 // libtiff's, the encoder 1.5x on parks with both processors free; the
-// encoder as a whole no slower than its parts one after another. The
-// encoder with one processor is its parts, so that contest compares one
-// code with itself: it is judged by the median of the paired rounds, in
-// which both meet the same state of the machine, rather than by two best
-// calls, each of which one quiet moment decides. The parts against
+// encoder as a whole no slower than its parts one after another. Where the
+// encoder is little faster than its parts, that contest compares two codes
+// doing nearly the same work: it is judged by the median of the paired
+// rounds, in which both meet the same state of the machine, rather than by
+// two best calls, each of which one quiet moment decides. The parts against
 // themselves, at a load of 7 on two processors, gave best-call ratios of
 // 0.80 to 1.30 and medians of 0.97 to 1.09: 0.95 is what this resolves.
 constexpr double kDecoderTarget = 1.2, kEncoderTarget = 1.2, kParkEncoderTarget = 1.5, kPartsTarget = 0.95;

@@ -55,9 +55,11 @@ void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKe
 void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut,
                      KernelFlags kernels = ProcessorKernels());
 
-// Where the encoder works out the inner value's checksum. Beside: on a
-// thread of its own while the calling thread codes the blocks in front of
-// the inner value and takes their FileChecksum. Auto: beside for data of
+// Where the encoder works out the inner value's checksum. Either way the
+// blocks in front of the inner value are coded first. Beside: on a thread
+// of its own while the calling thread codes those blocks and takes their
+// FileChecksum. CallingThread: after those blocks, beside their
+// FileChecksum in one loop. Auto: beside for data of
 // kBesideFrom bytes or more when the process may run on two processors,
 // else on the calling thread. The bytes and the progress calls are the
 // same either way; the web edition has no threads and always works on the

@@ -17,14 +17,14 @@ using namespace qmv;
 namespace {
 
 void CheckWith(const fuzz::Bytes& input, const fuzz::Bytes& expected, const definition::ProgressLog& expectedLog,
-               KernelFlags kernels) {
+               KernelFlags kernels, LongBlocks copies) {
     std::vector<float> redraws;
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     // Sized exactly, so that a read past the end is caught.
     MemoryStream stream;
     stream.Assign(input.data(), input.size());
     Progress = 0.5f;
-    DecodeSavedGame(stream, kernels);
+    DecodeSavedGame(stream, kernels, copies);
     SetRedrawProgressPainter({});
 
     FUZZ_CHECK(stream.Size() == static_cast<int64_t>(expected.size()));
@@ -33,13 +33,15 @@ void CheckWith(const fuzz::Bytes& input, const fuzz::Bytes& expected, const defi
     FUZZ_CHECK(Progress == 0.0f);
 }
 
-// Returns the size of the decoded data. Both kernel sets: their copies
-// reach different distances past a block.
+// Returns the size of the decoded data. Both kernel sets, whose copies
+// reach different distances past a block, and both ways of copying long
+// blocks.
 size_t Check(const fuzz::Bytes& input) {
     definition::ProgressLog expectedLog;
     const fuzz::Bytes expected = definition::Decode(input, &expectedLog);
     for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()})
-        CheckWith(input, expected, expectedLog, kernels);
+        for (LongBlocks copies : {LongBlocks::Auto, LongBlocks::ByKind, LongBlocks::ByMask})
+            CheckWith(input, expected, expectedLog, kernels, copies);
     return expected.size();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/WideKernels.h"
@@ -9,8 +10,8 @@ namespace {
 
 constexpr int kBlocksPerProgressStep = 1001;
 
-// Where the blocks end and how much they decode to, before anything is
-// allocated: blocks start while more than 4 bytes remain.
+// How much the blocks from in on decode to: blocks start while more than 4
+// bytes remain.
 uint64_t DecodedSize(const uint8_t* in, int64_t n) {
     uint64_t total = 0;
     for (int64_t pos = 0; pos < n - 4;) {
@@ -36,17 +37,15 @@ constexpr size_t kPiece = 16;
 constexpr size_t kLongestBlock = 129;
 
 // A longer one is copied whole, in words of the processor's widest copy:
-// WholeBytes<Word> whatever its length, the literal's bytes or the run's
-// byte chosen by a mask rather than a branch, since long blocks of both
-// kinds at random mispredict a branch every other time.
+// WholeBytes<Word> whatever its length.
 template <class Word> constexpr size_t WholeBytes() {
     return (kLongestBlock + sizeof(Word) - 1) / sizeof(Word) * sizeof(Word);
 }
 // Bytes read from a control byte on by these copies; blocks that start
 // closer than this to the end of the input are decoded exactly.
 template <class Word> constexpr int64_t ReadReach() { return 1 + int64_t(WholeBytes<Word>()); }
-// Nor do they write past the decoded data: they stop this far in front of
-// its end.
+// Nor do they write past the room for the decoded data: they stop this far
+// in front of its end.
 template <class Word> constexpr size_t WriteReach() { return WholeBytes<Word>(); }
 
 #if defined(__GNUC__)
@@ -66,9 +65,31 @@ template <class Word> constexpr bool CheckReach() {
     return true;
 }
 
-// The kind goes into the masks by arithmetic on the control byte's sign: a
-// conditional here becomes a branch.
-template <class Word> QMV_FORCE_INLINE void WholeBlock(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+// A whole block by its kind: a run stored from one word, a literal copied.
+// Fastest where the kinds follow a pattern the processor predicts.
+template <class Word> QMV_FORCE_INLINE void WholeBlockByKind(const uint8_t* in, int64_t& pos, uint8_t*& out) {
+    const int64_t c = static_cast<int8_t>(in[pos]);
+    if (c >= 0) {
+        for (size_t k = 0; k < WholeBytes<Word>(); k += sizeof(Word)) {
+            Word word;
+            std::memcpy(&word, in + pos + 1 + k, sizeof(Word));
+            std::memcpy(out + k, &word, sizeof(Word));
+        }
+        out += c + 1;
+        pos += c + 2;
+    } else {
+        const Word fill = Word{} + uint64_t(in[pos + 1]) * 0x0101010101010101u;
+        for (size_t k = 0; k < WholeBytes<Word>(); k += sizeof(Word))
+            std::memcpy(out + k, &fill, sizeof(Word));
+        out += 1 - c;
+        pos += 2;
+    }
+}
+
+// A whole block by mask: the literal's bytes or the run's byte chosen by
+// arithmetic on the control byte's sign, without a branch, since long
+// blocks of both kinds at random mispredict a branch every other time.
+template <class Word> QMV_FORCE_INLINE void WholeBlockByMask(const uint8_t* in, int64_t& pos, uint8_t*& out) {
     const int64_t c = static_cast<int8_t>(in[pos]);
     const int64_t run = c >> 63; // all ones for a run
     const uint8_t* src = in + pos + 1;
@@ -85,10 +106,31 @@ template <class Word> QMV_FORCE_INLINE void WholeBlock(const uint8_t* in, int64_
     pos += 2 + (c & ~run);
 }
 
-// Progress after every kBlocksPerProgressStep blocks. The loops keep the
-// count in a local: stores through the output may alias any member.
-struct Progressing {
+// Where the long blocks go by kind: the first blocks of the file show
+// whether their kinds take turns or stay the same, which the processor
+// predicts, or come at random. Sampling stops at the first kSampled.
+constexpr int kSampled = 64;
+bool LongBlocksByKind(const uint8_t* in, int64_t n) {
+    int blocks = 0, same = 0;
+    bool lastRun = false;
+    for (int64_t pos = 0; pos < n - 4 && blocks < kSampled; ++blocks) {
+        const int64_t c = static_cast<int8_t>(in[pos]);
+        const bool run = c < 0;
+        same += blocks > 0 && run == lastRun ? 1 : 0;
+        lastRun = run;
+        pos += run ? 2 : c + 2;
+    }
+    const int pairs = blocks - 1;
+    return pairs >= 8 && (same * 8 <= pairs || same * 8 >= pairs * 7);
+}
+
+// The state of one decoding: where the next block starts in the input and
+// where it goes in the output, and the progress count.
+struct Decoding {
+    const uint8_t* in;
     int64_t n;
+    int64_t pos = 0;
+    size_t done = 0; // bytes decoded
     int untilProgress = kBlocksPerProgressStep;
 
     QMV_FORCE_INLINE static void BlockDone(int64_t pos, int64_t n, int& until) {
@@ -103,23 +145,27 @@ struct Progressing {
     }
 };
 
-// The blocks whose copies stay inside the input and the output; returns
-// where the first block left to decode exactly starts, and moves out to
-// its output. One body, compiled for each kind of processor with the word
-// that suits it.
-template <class Word>
-QMV_FORCE_INLINE int64_t DecodeAwayFromTheEnds(const uint8_t* in, int64_t n, uint8_t*& outRef, size_t total,
-                                               Progressing& progress) {
+// The blocks whose copies stay inside the input and the room, from where d
+// stands. One body, compiled for each kind of processor with the word that
+// suits it, and for each way of copying long blocks. The loop keeps its
+// state in locals: stores through the output may alias any member.
+template <class Word, bool kByKind>
+QMV_FORCE_INLINE void DecodeAwayFromTheEnds(Decoding& d, uint8_t* room, size_t roomSize) {
     static_assert(CheckReach<Word>());
-    int64_t pos = 0;
-    uint8_t* out = outRef;
-    int until = progress.untilProgress;
+    const uint8_t* const in = d.in;
+    const int64_t n = d.n;
+    int64_t pos = d.pos;
+    uint8_t* out = room + d.done;
+    int until = d.untilProgress;
     const int64_t fastEnd = n - ReadReach<Word>();
-    const uint8_t* const outFastEnd = total > WriteReach<Word>() ? outRef + (total - WriteReach<Word>()) : outRef;
+    const uint8_t* const outFastEnd = roomSize > WriteReach<Word>() ? room + (roomSize - WriteReach<Word>()) : room;
     while (pos < fastEnd && out < outFastEnd) {
         const int64_t c = static_cast<int8_t>(in[pos]);
         if (c >= int64_t(kPiece) || c < 1 - int64_t(kPiece)) {
-            WholeBlock<Word>(in, pos, out);
+            if constexpr (kByKind)
+                WholeBlockByKind<Word>(in, pos, out);
+            else
+                WholeBlockByMask<Word>(in, pos, out);
         } else if (c >= 0) {
             std::memcpy(out, in + pos + 1, kPiece);
             out += c + 1;
@@ -131,78 +177,111 @@ QMV_FORCE_INLINE int64_t DecodeAwayFromTheEnds(const uint8_t* in, int64_t n, uin
             out += 1 - c;
             pos += 2;
         }
-        Progressing::BlockDone(pos, n, until);
+        Decoding::BlockDone(pos, n, until);
     }
-    progress.untilProgress = until;
-    outRef = out;
-    return pos;
+    d.pos = pos;
+    d.done = static_cast<size_t>(out - room);
+    d.untilProgress = until;
 }
 
-int64_t DecodeAwayPortable(const uint8_t* in, int64_t n, uint8_t*& out, size_t total, Progressing& progress) {
-    return DecodeAwayFromTheEnds<Word16>(in, n, out, total, progress);
+void DecodeAwayPortable(Decoding& d, uint8_t* room, size_t roomSize, bool byKind) {
+    if (byKind)
+        DecodeAwayFromTheEnds<Word16, true>(d, room, roomSize);
+    else
+        DecodeAwayFromTheEnds<Word16, false>(d, room, roomSize);
 }
 
 #if QMV_WIDE_KERNELS
-QMV_TARGET_WIDE int64_t DecodeAwayWide(const uint8_t* in, int64_t n, uint8_t*& out, size_t total,
-                                       Progressing& progress) {
-    return DecodeAwayFromTheEnds<Word32>(in, n, out, total, progress);
+QMV_TARGET_WIDE void DecodeAwayWide(Decoding& d, uint8_t* room, size_t roomSize, bool byKind) {
+    if (byKind)
+        DecodeAwayFromTheEnds<Word32, true>(d, room, roomSize);
+    else
+        DecodeAwayFromTheEnds<Word32, false>(d, room, roomSize);
 }
 #endif
 
-void DecodeBlocks(const uint8_t* in, int64_t n, uint8_t* out, size_t total, [[maybe_unused]] KernelFlags kernels) {
-    Progressing progress{n};
-    int64_t pos;
+// Decodes the blocks from where d stands for as long as they fit in the
+// room; true when the input's blocks are all decoded.
+bool DecodeWhatFits(Decoding& d, uint8_t* room, size_t roomSize, [[maybe_unused]] KernelFlags kernels, bool byKind) {
 #if QMV_WIDE_KERNELS
     if (kernels & kWideVectors)
-        pos = DecodeAwayWide(in, n, out, total, progress);
+        DecodeAwayWide(d, room, roomSize, byKind);
     else
 #endif
-        pos = DecodeAwayPortable(in, n, out, total, progress);
+        DecodeAwayPortable(d, room, roomSize, byKind);
     // The last blocks, exactly.
-    while (pos < n - 4) {
-        const auto c = static_cast<int8_t>(in[pos++]);
+    const uint8_t* const in = d.in;
+    const int64_t n = d.n;
+    while (d.pos < n - 4) {
+        const auto c = static_cast<int8_t>(in[d.pos]);
+        const size_t count = c >= 0 ? size_t(c) + 1 : size_t(1 - int(c));
+        if (count > roomSize - d.done)
+            return false;
+        uint8_t* out = room + d.done;
+        int64_t pos = d.pos + 1;
         if (c >= 0) {
-            const int64_t count = int64_t(c) + 1;
             const int64_t available = n - pos; // at least 4 here
-            if (count <= available) {
-                std::memcpy(out, in + pos, static_cast<size_t>(count));
-                pos += count;
+            if (int64_t(count) <= available) {
+                std::memcpy(out, in + pos, count);
+                pos += int64_t(count);
             } else {
-                // The input ends inside the literal: reads at the end
-                // read nothing, so the missing bytes repeat the last
-                // byte read.
+                // The input ends inside the literal: reads at the end read
+                // nothing, so the missing bytes repeat the last byte read.
                 std::memcpy(out, in + pos, static_cast<size_t>(available));
-                std::memset(out + available, in[n - 1], static_cast<size_t>(count - available));
+                std::memset(out + available, in[n - 1], count - static_cast<size_t>(available));
                 pos = n;
             }
-            out += count;
         } else {
-            const int64_t count = 1 - int64_t(c);
-            std::memset(out, in[pos++], static_cast<size_t>(count));
-            out += count;
+            std::memset(out, in[pos++], count);
         }
-        Progressing::BlockDone(pos, n, progress.untilProgress);
+        d.pos = pos;
+        d.done += count;
+        Decoding::BlockDone(pos, n, d.untilProgress);
     }
+    return true;
 }
 
 } // namespace
 
-void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels) {
+void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels, LongBlocks copies) {
     MemoryStream coded;
-    DecodeSavedGame(WorkStream, coded, kernels);
+    DecodeSavedGame(WorkStream, coded, kernels, copies);
 }
 
-void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFlags kernels) {
+void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFlags kernels, LongBlocks copies) {
     const uint8_t* in = WorkStream.Data();
     const int64_t n = WorkStream.Size();
-    // What follows the last block (up to 4 bytes) is the trailer, which
-    // nothing checks.
-    const uint64_t total = DecodedSize(in, n);
-    if (total > kMaxDecodedSize)
-        throw DecodedSizeError(total);
+    const bool byKind =
+        copies == LongBlocks::ByKind || (copies == LongBlocks::Auto && LongBlocksByKind(in, n));
+    // The blocks are decoded straight away into room for the file's size
+    // and kDecodeRoom more, which holds most files' data; only when it
+    // does not are the remaining blocks sized, and the room grown once to
+    // the exact size. What follows the last block (up to 4 bytes) is the
+    // trailer, which nothing checks.
     MemoryStream ScratchStream;
-    ScratchStream.Resize(static_cast<size_t>(total));
-    DecodeBlocks(in, n, ScratchStream.Data(), static_cast<size_t>(total), kernels);
+    try {
+        ScratchStream.Resize(static_cast<size_t>(std::min<uint64_t>(uint64_t(n) + kDecodeRoom, kMaxDecodedSize)));
+    } catch (const OutOfMemoryError&) {
+        // Short of memory, the blocks are sized first and no more than
+        // the data asked for.
+        ScratchStream.Resize(0);
+    }
+    Decoding d{in, n};
+    try {
+        if (!DecodeWhatFits(d, ScratchStream.Data(), static_cast<size_t>(ScratchStream.Size()), kernels, byKind)) {
+            const uint64_t total = d.done + DecodedSize(in + d.pos, n - d.pos);
+            if (total > kMaxDecodedSize)
+                throw DecodedSizeError(total);
+            ScratchStream.Resize(static_cast<size_t>(total));
+            DecodeWhatFits(d, ScratchStream.Data(), static_cast<size_t>(total), kernels, byKind);
+        }
+    } catch (...) {
+        // The progress shown so far goes with the refused file.
+        Progress = 0.0f;
+        throw;
+    }
+    ScratchStream.Resize(d.done);
+    ScratchStream.ShrinkToFit();
 
     Progress = 0.0f;
     WorkStream.Swap(ScratchStream);

@@ -44,16 +44,30 @@ uint32_t TrailerAddend(std::string_view fileName, uint32_t innerValue);
 // refusing it up front keeps one bad file from taking all the memory.
 inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
 
+// How the decoder copies blocks of more than 16 bytes. ByKind: a branch on
+// the block's kind, fastest where the kinds take turns or stay the same.
+// ByMask: the kind chosen by arithmetic, without a branch, fastest where
+// they come at random. Auto: the first blocks of the file decide. The
+// bytes and the progress calls are the same every way.
+enum class LongBlocks { Auto, ByKind, ByMask };
+
+// The room the decoder starts with beyond the file's own size: a file whose
+// data is no larger than that is decoded in one pass, without sizing its
+// blocks first.
+inline constexpr size_t kDecodeRoom = size_t(128) << 10;
+
 // The coded form of the working buffer becomes the decoded data, in place.
 // Validates nothing, except that data longer than kMaxDecodedSize is refused
-// with DecodedSizeError before any output is allocated. Calls RedrawProgress after every 1001 blocks and leaves
+// with DecodedSizeError before more than the file's size and kDecodeRoom is
+// allocated. Calls RedrawProgress after every 1001 blocks and leaves
 // Progress at 0. A memory error leaves the stream's content as it was.
-void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKernels());
+void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKernels(),
+                     LongBlocks copies = LongBlocks::Auto);
 // The same, handing the file's bytes over to codedOut (its old content is
 // dropped) instead of releasing them, so that a caller that may have to put
 // them back needs no copy. On an error codedOut is left as it was.
-void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut,
-                     KernelFlags kernels = ProcessorKernels());
+void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFlags kernels = ProcessorKernels(),
+                     LongBlocks copies = LongBlocks::Auto);
 
 // Where the encoder works out the inner value's checksum. Either way the
 // blocks in front of the inner value are coded first. Beside: on a thread

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "savegame/SaveGame.h"
 #include "savegame/Definition.h"
@@ -17,25 +18,31 @@ using test::Hex;
 using test::Repeat;
 
 KernelFlags g_kernels = kPortableKernels;
+LongBlocks g_copies = LongBlocks::Auto;
 
 Bytes Decode(const Bytes& in) {
     MemoryStream s;
     test::Load(s, in);
-    DecodeSavedGame(s, g_kernels);
+    DecodeSavedGame(s, g_kernels, g_copies);
     return test::Content(s);
 }
 
-// The decoder's copies once with the processor's wide words, where it has
-// them, and once with those every processor runs: the two reach different
-// distances past a block.
-class DecoderKernels : public ::testing::TestWithParam<bool> {
+// The decoder's copies with the processor's wide words, where it has them,
+// and with those every processor runs, which reach different distances
+// past a block; each with long blocks copied by kind and by mask.
+class DecoderKernels : public ::testing::TestWithParam<std::tuple<bool, LongBlocks>> {
 protected:
     void SetUp() override {
-        if (GetParam() && (ProcessorKernels() & kWideVectors) == 0)
+        const bool wide = std::get<0>(GetParam());
+        if (wide && (ProcessorKernels() & kWideVectors) == 0)
             GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
-        g_kernels = GetParam() ? kWideVectors : kPortableKernels;
+        g_kernels = wide ? kWideVectors : kPortableKernels;
+        g_copies = std::get<1>(GetParam());
     }
-    void TearDown() override { g_kernels = kPortableKernels; }
+    void TearDown() override {
+        g_kernels = kPortableKernels;
+        g_copies = LongBlocks::Auto;
+    }
 };
 
 struct ProgressRecorder {
@@ -157,6 +164,36 @@ TEST_P(DecoderKernels, ProgressMatchesTheByteWiseDecoderOnMixedBlocks) {
     ProgressRecorder rec;
     EXPECT_EQ(Decode(in), expected);
     EXPECT_EQ(rec.values, log.values);
+}
+
+// Data larger than the room the decoder starts with (the file's size and
+// kDecodeRoom): the first pass stops where the room runs out, at every
+// place against the blocks as the shift moves it, the rest is sized and
+// the room grown; the bytes and every progress call are the definition's.
+TEST_P(DecoderKernels, DataLargerThanTheFirstRoomIsDecodedWhole) {
+    Bytes pattern;
+    for (int k = 0; k < 40; ++k) {
+        for (int r = 0; r < 6; ++r) // runs of 129
+            pattern.insert(pattern.end(), {0x80, static_cast<uint8_t>(k + r)});
+        pattern.push_back(static_cast<uint8_t>(k % 3 == 0 ? 0x7F : 16 + k)); // a literal
+        for (int b = 0; b < (k % 3 == 0 ? 128 : 17 + k); ++b)
+            pattern.push_back(static_cast<uint8_t>(b * 7 + k));
+        pattern.insert(pattern.end(), {0xF1, 0x55, 0x00, 0x66}); // a run of 16, a one-byte literal
+    }
+    for (size_t shift = 0; shift < 170; ++shift) {
+        Bytes in;
+        for (size_t k = 0; k < shift; ++k)
+            in.insert(in.end(), {0x00, static_cast<uint8_t>(k)});
+        while (in.size() < 20000)
+            in.insert(in.end(), pattern.begin(), pattern.end());
+        in = Concat({in, kTrailer});
+        definition::ProgressLog log;
+        const Bytes expected = definition::Decode(in, &log);
+        ASSERT_GT(expected.size(), in.size() + kDecodeRoom);
+        ProgressRecorder rec;
+        ASSERT_EQ(Decode(in), expected) << "shifted by " << shift;
+        ASSERT_EQ(rec.values, log.values) << "shifted by " << shift;
+    }
 }
 
 // Large inputs of every kind of block, cut anywhere: the result and every
@@ -328,6 +365,22 @@ TEST(Decoder, MemoryFailureKeepsTheFileBytes) {
     EXPECT_EQ(test::Content(s), in);
 }
 
+// Without room for the file's size and kDecodeRoom, the decoder sizes the
+// blocks first and asks for no more than the data.
+TEST(Decoder, ShortOfMemoryItAsksOnlyForTheData) {
+    Bytes in;
+    for (int k = 0; k < 300; ++k)
+        in.insert(in.end(), {0x02, uint8_t(k), uint8_t(k + 1), uint8_t(k + 2), 0xFE, uint8_t(k)});
+    in = Concat({in, kTrailer});
+    const Bytes expected = definition::Decode(in);
+    MemoryStream s;
+    test::Load(s, in);
+    MemoryStream::SetCapacityLimitForTesting(std::max(in.size(), expected.size()));
+    EXPECT_NO_THROW(DecodeSavedGame(s));
+    MemoryStream::SetCapacityLimitForTesting(0);
+    EXPECT_EQ(test::Content(s), expected);
+}
+
 TEST(Decoder, HandsTheFileBytesOverWhenAsked) {
     const Bytes in = Concat({Hex("02 61 62 63 FD 00"), kTrailer});
     MemoryStream s, coded;
@@ -380,8 +433,10 @@ TEST(Decoder, RefusesFilesThatWouldDecodeToMoreThanTheBoundBeforeAllocating) {
         test::Load(s, c.in);
         test::Load(coded, Hex("99"));
         // Growing any stream to near the decoded size fails with another
-        // message, so the refusal must come first.
-        MemoryStream::SetCapacityLimitForTesting(c.in.size() + 1);
+        // message, so the refusal must come first: the decoder takes room
+        // for the file's size and kDecodeRoom before it knows.
+        MemoryStream::SetCapacityLimitForTesting(c.in.size() + kDecodeRoom);
+        Progress = 0.5f;
         std::string message;
         try {
             DecodeSavedGame(s, coded);
@@ -393,14 +448,21 @@ TEST(Decoder, RefusesFilesThatWouldDecodeToMoreThanTheBoundBeforeAllocating) {
         }
         MemoryStream::SetCapacityLimitForTesting(0);
         EXPECT_EQ(message, c.message);
+        // The progress of the blocks decoded before the refusal goes too.
+        EXPECT_EQ(Progress, 0.0f);
         EXPECT_EQ(s.Size(), int64_t(c.in.size()));
         EXPECT_TRUE(std::equal(c.in.begin(), c.in.end(), s.Data()));
         EXPECT_EQ(test::Content(coded), Hex("99"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoder, DecoderKernels, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Decoder, DecoderKernels,
+                         ::testing::Combine(::testing::Values(true, false),
+                                            ::testing::Values(LongBlocks::ByKind, LongBlocks::ByMask)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, LongBlocks>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Wide" : "Portable") +
+                                    (std::get<1>(info.param) == LongBlocks::ByKind ? "ByKind" : "ByMask");
+                         });
 
 TEST(Painter, CallingTheHookWithoutAPainterDoesNothing) {
     SetRedrawProgressPainter({});

@@ -26,9 +26,13 @@ void AdviseHuge([[maybe_unused]] void* p, [[maybe_unused]] size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (p == nullptr || n < kHugeFrom)
         return;
+    // The whole pages the block touches: a block this large is a mapping
+    // of its own, and advising only part of it would split the mapping in
+    // two, which realloc then cannot move or grow in place (mremap
+    // refuses), so it copies.
     constexpr uintptr_t kPage = 4096;
     const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(kPage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n + kPage - 1) & ~(kPage - 1);
     ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
 }

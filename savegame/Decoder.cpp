@@ -253,18 +253,22 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFla
     const int64_t n = WorkStream.Size();
     const bool byKind =
         copies == LongBlocks::ByKind || (copies == LongBlocks::Auto && LongBlocksByKind(in, n));
-    // The blocks are decoded straight away into room for the file's size
-    // and kDecodeRoom more, which holds most files' data; only when it
-    // does not are the remaining blocks sized, and the room grown once to
-    // the exact size. What follows the last block (up to 4 bytes) is the
-    // trailer, which nothing checks.
+    // The blocks of a file below kOnePassBelow are decoded straight away
+    // into room for its size and kDecodeRoom more, which holds most files'
+    // data; only when it does not are the remaining blocks sized, and the
+    // room grown once to the exact size. A larger file is sized first:
+    // growing a room of megabytes costs more in fresh pages than sizing
+    // saves. What follows the last block (up to 4 bytes) is the trailer,
+    // which nothing checks.
     MemoryStream ScratchStream;
-    try {
-        ScratchStream.Resize(static_cast<size_t>(std::min<uint64_t>(uint64_t(n) + kDecodeRoom, kMaxDecodedSize)));
-    } catch (const OutOfMemoryError&) {
-        // Short of memory, the blocks are sized first and no more than
-        // the data asked for.
-        ScratchStream.Resize(0);
+    if (uint64_t(n) + kDecodeRoom < kOnePassBelow) {
+        try {
+            ScratchStream.Resize(static_cast<size_t>(n) + kDecodeRoom);
+        } catch (const OutOfMemoryError&) {
+            // Short of memory, the blocks are sized first and no more than
+            // the data asked for.
+            ScratchStream.Resize(0);
+        }
     }
     Decoding d{in, n};
     try {

@@ -51,16 +51,17 @@ inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
 // bytes and the progress calls are the same every way.
 enum class LongBlocks { Auto, ByKind, ByMask };
 
-// The room the decoder starts with beyond the file's own size: a file whose
-// data is no larger than that is decoded in one pass, without sizing its
-// blocks first.
+// The room the decoder starts with beyond the size of a file below
+// kOnePassBelow: such a file whose data is no larger than that is decoded
+// in one pass, without sizing its blocks first.
 inline constexpr size_t kDecodeRoom = size_t(128) << 10;
+inline constexpr uint64_t kOnePassBelow = uint64_t(4) << 20;
 
 // The coded form of the working buffer becomes the decoded data, in place.
 // Validates nothing, except that data longer than kMaxDecodedSize is refused
-// with DecodedSizeError before more than the file's size and kDecodeRoom is
-// allocated. Calls RedrawProgress after every 1001 blocks and leaves
-// Progress at 0. A memory error leaves the stream's content as it was.
+// with DecodedSizeError before more than kOnePassBelow is allocated. Calls
+// RedrawProgress after every 1001 blocks and leaves Progress at 0, also on
+// an error. A memory error leaves the stream's content as it was.
 void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKernels(),
                      LongBlocks copies = LongBlocks::Auto);
 // The same, handing the file's bytes over to codedOut (its old content is

@@ -328,7 +328,13 @@ test("keyboard only", async () => {
 async function keyboardOnly(page) {
   await page.keyboard.press("Tab");
   assert.equal(await page.evaluate(() => document.activeElement.id), "open");
-  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
+  // The browser intercepts file choosers only once it has been told to,
+  // which it is after the wait begins: a round trip to the page makes sure
+  // of that before the key goes down, or the chooser may open unseen.
+  const opened = page.waitForEvent("filechooser");
+  await page.evaluate(() => 0);
+  await page.keyboard.press("Enter");
+  const chooser = await opened;
   assert.ok(chooser.isMultiple());
   await chooser.setFiles([damagedCopy()]);
   await page.waitForSelector("li.file");

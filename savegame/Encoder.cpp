@@ -247,6 +247,7 @@ private:
         uint8_t* o = out;
         size_t progressAt = nextProgress;
         size_t w = 0;
+        size_t base = start; // where word w of the maps begins in the data
         uint64_t cur = 0;
         bool run = false;
         // After a block of the data's own coding: moves the search to the
@@ -261,12 +262,14 @@ private:
             } while (p < end && !map.EqualAt(ptrdiff_t(p - start)) && map.EqualAt(ptrdiff_t(p - start) - 1));
             const size_t r = p - start + 1;
             w = r >> 6;
+            base = start + (w << 6);
             cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
             run = map.EqualAt(ptrdiff_t(p - start));
         };
         {
             const size_t r = p - start + 1;
             w = r >> 6;
+            base = start + (w << 6);
             cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
             run = map.EqualAt(ptrdiff_t(p - start));
             if (!run && map.EqualAt(ptrdiff_t(p - start) - 1))
@@ -279,104 +282,113 @@ private:
                 progressAt += kBytesPerProgressStep;
             }
         };
-        while (p < end) {
-            while (cur == 0)
-                cur = map.Starts(++w);
-            // Past the look-ahead, next lands a whole look-ahead beyond
-            // the stretch, farther than any block reaches.
-            const size_t next = start + (w << 6) + size_t(std::countr_zero(cur));
-            static_assert(BlockMap::kAhead > kMaxBlock);
-            const uint8_t* x = in + p;
-            // Most blocks: a literal of up to 16 bytes or a run of up to
-            // 125, written alike without a branch on their kind, since the
-            // kinds follow each other without a pattern to predict.
-            if (next - p <= (run ? kMaxBlock : 16)) {
-                const size_t len = next - p;
+        // The common case looks at neither the progress nor the end: the
+        // loop runs to whichever comes first.
+        for (;;) {
+            const size_t stop = std::min(end, progressAt);
+            while (p < stop) {
+                while (cur == 0) {
+                    cur = map.Starts(++w);
+                    base += 64;
+                }
+                // Past the look-ahead, next lands a whole look-ahead beyond
+                // the stretch, farther than any block reaches.
+                const size_t next = base + size_t(std::countr_zero(cur));
+                static_assert(BlockMap::kAhead > kMaxBlock);
+                const uint8_t* x = in + p;
+                // Most blocks: a literal of up to 16 bytes or a run of up to
+                // 125, written alike without a branch on their kind, since the
+                // kinds follow each other without a pattern to predict.
+                if (next - p <= (run ? kMaxBlock : 16)) {
+                    const size_t len = next - p;
+                    const uint64_t low = cur & (0 - cur);
+                    cur ^= low;
+                    o[0] = static_cast<uint8_t>(run ? 1 - int(len) : int(len) - 1);
+                    std::memcpy(o + 1, x, 16);
+                    o += run ? 2 : len + 1;
+                    p = next;
+                    run = (map.Equal(w) & low) != 0;
+                    continue;
+                }
+                if (w == BlockMap::kWords) {
+                    // The block goes on past the map: whole blocks of 125 are
+                    // sure while their bytes lie inside it, which they do for
+                    // every block that starts in the stretch.
+                    static_assert(BlockMap::kAhead >= kMaxBlock);
+                    while (p < end) {
+                        if (run) {
+                            o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
+                            o[1] = in[p];
+                            o += 2;
+                        } else {
+                            o[0] = static_cast<uint8_t>(kMaxBlock - 1);
+                            std::memcpy(o + 1, in + p, kMaxBlock);
+                            o += kMaxBlock + 1;
+                        }
+                        p += kMaxBlock;
+                        progressed();
+                    }
+                    break; // on from a new map
+                }
                 const uint64_t low = cur & (0 - cur);
                 cur ^= low;
-                o[0] = static_cast<uint8_t>(run ? 1 - int(len) : int(len) - 1);
-                std::memcpy(o + 1, x, 16);
-                o += run ? 2 : len + 1;
-                p = next;
-                run = (map.Equal(w) & low) != 0;
-                progressed();
-                continue;
-            }
-            if (w == BlockMap::kWords) {
-                // The block goes on past the map: whole blocks of 125 are
-                // sure while their bytes lie inside it, which they do for
-                // every block that starts in the stretch.
-                static_assert(BlockMap::kAhead >= kMaxBlock);
-                while (p < end) {
-                    if (run) {
+                if (run) {
+                    // Runs of more than 125 go out 125 at a time, each block
+                    // starting afresh.
+                    while (next - p > kMaxBlock && p < end) {
                         o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
-                        o[1] = in[p];
+                        o[1] = *x;
                         o += 2;
-                    } else {
+                        p += kMaxBlock;
+                        progressed();
+                    }
+                    if (p >= end)
+                        break;
+                    if (next - p == 1) {
+                        // The last byte of the run starts a literal of its own.
+                        fromData();
+                        continue;
+                    }
+                    o[0] = static_cast<uint8_t>(1 - int(next - p));
+                    o[1] = *x;
+                    o += 2;
+                } else {
+                    // A literal of 124 or more goes out as 125 bytes: the
+                    // limit comes before the repeat is seen, so the 125th byte
+                    // stays in the literal even where it begins a run.
+                    while (next + 1 - p >= kMaxBlock && p < end) {
                         o[0] = static_cast<uint8_t>(kMaxBlock - 1);
                         std::memcpy(o + 1, in + p, kMaxBlock);
                         o += kMaxBlock + 1;
+                        p += kMaxBlock;
+                        progressed();
                     }
-                    p += kMaxBlock;
-                    progressed();
-                }
-                break; // on from a new map
-            }
-            const uint64_t low = cur & (0 - cur);
-            cur ^= low;
-            if (run) {
-                // Runs of more than 125 go out 125 at a time, each block
-                // starting afresh.
-                while (next - p > kMaxBlock && p < end) {
-                    o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
-                    o[1] = *x;
-                    o += 2;
-                    p += kMaxBlock;
-                    progressed();
-                }
-                if (p >= end)
-                    break;
-                if (next - p == 1) {
-                    // The last byte of the run starts a literal of its own.
-                    fromData();
-                    continue;
-                }
-                o[0] = static_cast<uint8_t>(1 - int(next - p));
-                o[1] = *x;
-                o += 2;
-            } else {
-                // A literal of 124 or more goes out as 125 bytes: the
-                // limit comes before the repeat is seen, so the 125th byte
-                // stays in the literal even where it begins a run.
-                while (next + 1 - p >= kMaxBlock && p < end) {
-                    o[0] = static_cast<uint8_t>(kMaxBlock - 1);
-                    std::memcpy(o + 1, in + p, kMaxBlock);
-                    o += kMaxBlock + 1;
-                    p += kMaxBlock;
-                    progressed();
-                }
-                if (p > next) {
-                    // It took the first byte of the run that follows.
-                    if (p >= end)
+                    if (p > next) {
+                        // It took the first byte of the run that follows.
+                        if (p >= end)
+                            break;
+                        run = map.EqualAt(ptrdiff_t(p - start));
+                        if (!run)
+                            fromData();
+                        continue;
+                    }
+                    if (p >= end && p < next)
                         break;
-                    run = map.EqualAt(ptrdiff_t(p - start));
-                    if (!run)
-                        fromData();
-                    continue;
+                    if (p < next) {
+                        const size_t len = next - p;
+                        o[0] = static_cast<uint8_t>(len - 1);
+                        for (size_t k = 0; k < len; k += 16)
+                            std::memcpy(o + 1 + k, in + p + k, 16);
+                        o += len + 1;
+                    }
                 }
-                if (p >= end && p < next)
-                    break;
-                if (p < next) {
-                    const size_t len = next - p;
-                    o[0] = static_cast<uint8_t>(len - 1);
-                    for (size_t k = 0; k < len; k += 16)
-                        std::memcpy(o + 1 + k, in + p + k, 16);
-                    o += len + 1;
-                }
+                p = next;
+                run = (map.Equal(w) & low) != 0;
+                progressed();
             }
-            p = next;
-            run = (map.Equal(w) & low) != 0;
             progressed();
+            if (p >= end)
+                break;
         }
         pos = p, out = o, nextProgress = progressAt;
     }

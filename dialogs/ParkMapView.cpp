@@ -54,51 +54,35 @@ void ParkMapView::Place(int left, int top, int lineWidth) {
 
 void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
     map_ = std::move(map);
-    notice_ = notice;
-    pointed_.reset();
+    lines_.SetMap(map_ ? &*map_ : nullptr, notice);
     pictureStale_ = true;
-    // Without a map the notice is in the square, where the map would be.
-    Notice->setText(map_ ? QString::fromStdString(notice_) : QString());
-    ShowCounts();
+    Notice->setText(QString::fromStdString(lines_.NoticeUnder()));
+    ShowLines();
     update();
 }
 
 void ParkMapView::SetChosen(const SceneryOptions& chosen) {
     chosen_ = chosen;
+    lines_.SetChosen(chosen);
     pictureStale_ = true;
-    ShowCounts();
-    if (pointed_ && map_)
-        SetLine(TileLine(*map_, pointed_->row, pointed_->column, chosen_));
+    ShowLines();
     update();
 }
 
-void ParkMapView::SetLine(const std::string& text) { Line->setText(QString::fromStdString(text)); }
+void ParkMapView::ShowLines() {
+    Line->setText(QString::fromStdString(lines_.Line()));
+    setAccessibleDescription(QString::fromStdString(lines_.Description()));
+}
 
-void ParkMapView::ShowCounts() {
-    if (map_) {
-        const std::string counts = MapCountsLine(*map_, chosen_);
-        SetLine(counts);
-        setAccessibleDescription(QString::fromStdString(counts));
-    } else {
-        SetLine({});
-        setAccessibleDescription(QString::fromStdString(notice_));
-    }
+void ParkMapView::PointAt(std::optional<TilePosition> tile) {
+    if (lines_.PointAt(tile))
+        Line->setText(QString::fromStdString(lines_.Line()));
 }
 
 void ParkMapView::ShowTileAt(QPointF position) {
     const double dpr = devicePixelRatioF();
-    const auto tile = map_ ? TileAtPixel(static_cast<int>(std::floor(position.x() * dpr)),
-                                         static_cast<int>(std::floor(position.y() * dpr)), PixelsPerTile())
-                           : std::nullopt;
-    if (!tile) {
-        pointed_.reset();
-        ShowCounts();
-        return;
-    }
-    if (pointed_ && pointed_->row == tile->row && pointed_->column == tile->column)
-        return;
-    pointed_ = tile;
-    SetLine(TileLine(*map_, tile->row, tile->column, chosen_));
+    PointAt(TileAtPixel(static_cast<int>(std::floor(position.x() * dpr)), static_cast<int>(std::floor(position.y() * dpr)),
+                        PixelsPerTile()));
 }
 
 const QImage& ParkMapView::Picture() {
@@ -128,14 +112,11 @@ void ParkMapView::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
-                     QString::fromStdString(notice_));
+                     QString::fromStdString(lines_.Notice()));
 }
 
 void ParkMapView::mouseMoveEvent(QMouseEvent* event) { ShowTileAt(event->position()); }
 
-void ParkMapView::leaveEvent(QEvent*) {
-    pointed_.reset();
-    ShowCounts();
-}
+void ParkMapView::leaveEvent(QEvent*) { PointAt(std::nullopt); }
 
 } // namespace qmv

@@ -49,16 +49,15 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
-    void ShowCounts();
+    void ShowLines();
     void ShowTileAt(QPointF position);
-    void SetLine(const std::string& text);
+    void PointAt(std::optional<TilePosition> tile);
 
     std::optional<ParkMap> map_;
     SceneryOptions chosen_;
-    std::string notice_;
+    MapLines lines_;
     QImage picture_;
     bool pictureStale_ = true;
-    std::optional<TilePosition> pointed_;
 };
 
 } // namespace qmv

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "document/Inspect.h"
 #include "document/Words.h"
@@ -303,6 +304,37 @@ std::string TileLine(const ParkMap& map, int row, int column, const SceneryOptio
     return "Row " + std::to_string(row) + ", column " + std::to_string(column) + " \xE2\x80\x94 " /* — */ +
            TileText(map, row, column, chosen);
 }
+
+void MapLines::SetMap(const ParkMap* map, std::string notice) {
+    map_ = map;
+    notice_ = std::move(notice);
+    pointed_.reset();
+}
+
+void MapLines::SetChosen(const SceneryOptions& chosen) { chosen_ = chosen; }
+
+bool MapLines::PointAt(std::optional<TilePosition> tile) {
+    if (!map_)
+        tile.reset();
+    if (!tile && !pointed_)
+        return false;
+    if (tile && pointed_ && tile->row == pointed_->row && tile->column == pointed_->column)
+        return false;
+    pointed_ = tile;
+    return true;
+}
+
+std::string MapLines::Line() const {
+    if (!map_)
+        return {};
+    if (pointed_)
+        return TileLine(*map_, pointed_->row, pointed_->column, chosen_);
+    return MapCountsLine(*map_, chosen_);
+}
+
+std::string MapLines::Description() const { return map_ ? MapCountsLine(*map_, chosen_) : notice_; }
+
+std::string MapLines::NoticeUnder() const { return map_ ? notice_ : std::string(); }
 
 std::string MapNotice(const FileFacts* facts) {
     if (!facts)

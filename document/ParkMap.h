@@ -160,6 +160,36 @@ std::string TileText(const ParkMap& map, int row, int column, const SceneryOptio
 // TileText.
 std::string TileLine(const ParkMap& map, int row, int column, const SceneryOptions& chosen);
 
+// What a map view's lines say as the player ticks boxes and points at
+// tiles: one rule for every front end, which draws the map and shows
+// Line() under it, NoticeUnder() beneath that and Description() to screen
+// readers.
+class MapLines {
+public:
+    // The map the view shows (nothing for a file without one; the view
+    // keeps it) and MapNotice of its file; nothing is pointed at.
+    void SetMap(const ParkMap* map, std::string notice);
+    void SetChosen(const SceneryOptions& chosen);
+    // The tile under the pointer, or nothing when it is off the map or has
+    // left it; false when the lines stay as they were.
+    bool PointAt(std::optional<TilePosition> tile);
+
+    // The tile pointed at, or else the counts; empty without a map.
+    std::string Line() const;
+    // The counts, or without a map the notice.
+    std::string Description() const;
+    // The notice under the map; empty without a map, whose notice fills
+    // the square instead.
+    std::string NoticeUnder() const;
+    const std::string& Notice() const { return notice_; }
+
+private:
+    const ParkMap* map_ = nullptr;
+    std::string notice_;
+    SceneryOptions chosen_;
+    std::optional<TilePosition> pointed_;
+};
+
 // The line the map area shows for an opened file: in place of the map when
 // there is none (not a saved game, or its map incomplete), under it for a
 // damaged saved game; empty for a sound one. facts: nothing when the file

@@ -99,19 +99,16 @@ void TParkMapView::Place(int left, int top, int lineWidth, UINT dpi) {
 
 void TParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
     map_ = std::move(map);
-    notice_ = notice;
-    pointed_.reset();
-    // Without a map the notice is in the square, where the map would be.
-    SetWindowTextW(Notice, map_ ? Widen(notice_).c_str() : L"");
-    ShowCounts();
+    lines_.SetMap(map_ ? &*map_ : nullptr, notice);
+    SetWindowTextW(Notice, Widen(lines_.NoticeUnder()).c_str());
+    ShowLines();
     Redraw();
 }
 
 void TParkMapView::SetChosen(const SceneryOptions& chosen) {
     chosen_ = chosen;
-    ShowCounts();
-    if (pointed_ && map_)
-        SetLine(TileLine(*map_, pointed_->row, pointed_->column, chosen_));
+    lines_.SetChosen(chosen);
+    ShowLines();
     Redraw();
 }
 
@@ -122,26 +119,15 @@ void TParkMapView::Redraw() {
 
 void TParkMapView::SetLine(const std::string& text) { SetWindowTextW(Line, Widen(text).c_str()); }
 
-void TParkMapView::ShowCounts() {
-    const std::string counts = map_ ? MapCountsLine(*map_, chosen_) : std::string();
-    SetLine(counts);
-    description_ = Widen(map_ ? counts : notice_);
+void TParkMapView::ShowLines() {
+    SetLine(lines_.Line());
+    description_ = Widen(lines_.Description());
     AnnotateDescription(Handle, description_);
 }
 
-void TParkMapView::PointAt(int x, int y) {
-    const auto tile = map_ ? TileAtPixel(x, y, PixelsPerTile()) : std::nullopt;
-    if (!tile) {
-        if (pointed_) {
-            pointed_.reset();
-            ShowCounts();
-        }
-        return;
-    }
-    if (pointed_ && pointed_->row == tile->row && pointed_->column == tile->column)
-        return;
-    pointed_ = tile;
-    SetLine(TileLine(*map_, tile->row, tile->column, chosen_));
+void TParkMapView::PointAt(std::optional<TilePosition> tile) {
+    if (lines_.PointAt(tile))
+        SetLine(lines_.Line());
 }
 
 const uint8_t* TParkMapView::Pixels() {
@@ -192,7 +178,7 @@ void TParkMapView::Paint() {
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        const std::wstring text = Widen(notice_);
+        const std::wstring text = Widen(lines_.Notice());
         RECT box = all;
         InflateRect(&box, -Scaled(12), -Scaled(12));
         // Centred as a block: measure, then place.
@@ -221,12 +207,12 @@ LRESULT CALLBACK TParkMapView::Proc(HWND window, UINT message, WPARAM wParam, LP
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, 0};
             self->tracking_ = TrackMouseEvent(&track) != FALSE;
         }
-        self->PointAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        self->PointAt(TileAtPixel(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
+                                  self->PixelsPerTile()));
         return 0;
     case WM_MOUSELEAVE:
         self->tracking_ = false;
-        self->pointed_.reset();
-        self->ShowCounts();
+        self->PointAt(std::nullopt);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

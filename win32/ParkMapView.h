@@ -51,8 +51,8 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
     void Paint();
-    void PointAt(int x, int y);
-    void ShowCounts();
+    void PointAt(std::optional<TilePosition> tile);
+    void ShowLines();
     void SetLine(const std::string& text);
     void Redraw();
     int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
@@ -60,9 +60,8 @@ private:
 
     std::optional<ParkMap> map_;
     SceneryOptions chosen_;
-    std::string notice_;
+    MapLines lines_;
     std::wstring description_;
-    std::optional<TilePosition> pointed_;
     bool tracking_ = false;
     UINT dpi_ = 96;
     HBITMAP bitmap_ = nullptr;

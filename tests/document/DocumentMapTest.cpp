@@ -75,12 +75,14 @@ TEST(DocumentMap, OpenKeepsTheMapAndItsNotice) {
         d.Initialise("QMV Save Game Modifier");
         d.Open(dir / "Forest.SV4");
         ASSERT_EQ(d.Map.has_value(), c.map);
-        if (c.map)
+        if (c.map) {
             EXPECT_TRUE(SameMap(*d.Map, MapOfCoded(c.bytes)));
-        if (*c.notice)
+        }
+        if (*c.notice) {
             EXPECT_NE(d.MapNoticeText.find(c.notice), std::string::npos) << d.MapNoticeText;
-        else
+        } else {
             EXPECT_EQ(d.MapNoticeText, "");
+        }
     }
 }
 

@@ -487,5 +487,42 @@ TEST(ParkMap, SaysWhatATileHoldsAndWhatTheTickedBoxesDoToIt) {
               "Row 9, column 5 \xE2\x80\x94 mine shaft: becomes a house; vandalized path: could be repaired");
 }
 
+// The lines of a map view through a player's moves: counts until a tile
+// is pointed at, the tile while it is (following the boxes), the counts
+// again when the pointer leaves; a move within the same tile, or off the
+// map with nothing pointed, changes nothing; without a map the notice.
+TEST(ParkMap, TheViewsLinesFollowThePointerAndTheBoxes) {
+    const ParkMap& map = FixtureMap();
+    MapLines lines;
+    lines.SetMap(&map, "The park is damaged.");
+    lines.SetChosen(kAll);
+    EXPECT_EQ(lines.Line(), MapCountsLine(map, kAll));
+    EXPECT_EQ(lines.Description(), MapCountsLine(map, kAll));
+    EXPECT_EQ(lines.NoticeUnder(), "The park is damaged.");
+    EXPECT_FALSE(lines.PointAt(std::nullopt));
+
+    EXPECT_TRUE(lines.PointAt(TilePosition{9, 5}));
+    EXPECT_EQ(lines.Line(), TileLine(map, 9, 5, kAll));
+    EXPECT_FALSE(lines.PointAt(TilePosition{9, 5}));
+    lines.SetChosen(kMineOnly);
+    EXPECT_EQ(lines.Line(), TileLine(map, 9, 5, kMineOnly));
+    EXPECT_EQ(lines.Description(), MapCountsLine(map, kMineOnly));
+    EXPECT_TRUE(lines.PointAt(TilePosition{9, 6}));
+    EXPECT_EQ(lines.Line(), TileLine(map, 9, 6, kMineOnly));
+    EXPECT_TRUE(lines.PointAt(std::nullopt));
+    EXPECT_EQ(lines.Line(), MapCountsLine(map, kMineOnly));
+
+    // Another file: nothing pointed at any more.
+    lines.PointAt(TilePosition{1, 1});
+    lines.SetMap(&map, "");
+    EXPECT_EQ(lines.Line(), MapCountsLine(map, kMineOnly));
+
+    lines.SetMap(nullptr, "No park map to show: this file is not a saved game.");
+    EXPECT_FALSE(lines.PointAt(TilePosition{1, 1}));
+    EXPECT_EQ(lines.Line(), "");
+    EXPECT_EQ(lines.Description(), "No park map to show: this file is not a saved game.");
+    EXPECT_EQ(lines.NoticeUnder(), "");
+}
+
 } // namespace
 } // namespace qmv

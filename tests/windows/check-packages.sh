@@ -13,6 +13,9 @@ if [ ! -f "$zip" ] || [ ! -f "$setup" ]; then
 fi
 export WINEDEBUG=-all
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that fails on its own says which, instead of ending the check
+# without a word.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (exit $?)" >&2' ERR
 
 # Polls for a condition with a generous bound; the uninstaller runs from a
 # copy of itself and returns before it is done.
@@ -52,7 +55,9 @@ if [ "$window_in_zip" = 1 ]; then
     [ -f "$shortcut" ] || fail "no Start-menu shortcut at $shortcut"
 fi
 cmp "$dir/sv4tool.exe" <(unzip -p "$zip" "$top/sv4tool.exe") || fail "the installed sv4tool.exe differs from the zip's"
-wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "$version" ||
+# grep reads all its input: one that stopped at the first match could end
+# the pipe's writer with SIGPIPE, which pipefail counts as a failure.
+wine reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep "$version" >/dev/null ||
     fail "no uninstall entry with version $version under $key"
 entry="$(wine reg query "$key" 2>/dev/null | tr -d '\r')"
 grep -q 'Publisher.*REG_SZ.*The QMV Save Game Modifier authors' <<<"$entry" || fail "no Publisher in the uninstall entry: $entry"
@@ -61,7 +66,7 @@ size_kb=$(( $(sed -n 's/.*EstimatedSize.*REG_DWORD *//p' <<<"$entry") ))
     fail "EstimatedSize $size_kb KB is not the size of $dir"
 # The installer carries the program's icon, not the default one.
 icon="$(dirname "$0")/../../win32/resources/qmv-save-game-modifier.ico"
-icon_part="$(tail -c +$((6 + 16 * 5 + 1)) "$icon" | head -c 256 | od -An -tx1 | tr -d ' \n')"
+icon_part="$(od -An -tx1 -j $((6 + 16 * 5)) -N 256 "$icon" | tr -d ' \n')"
 grep -q "$icon_part" <(od -An -tx1 -v "$setup" | tr -d ' \n') || fail "the installer does not carry the program's icon"
 
 out="$(wine "$dir/sv4tool.exe" --version </dev/null | tr -d '\r')"

@@ -3,13 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include "tests/windows/RunProgram.h"
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <stb_image.h>
 
 #include <algorithm>
@@ -20,6 +13,7 @@
 
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
+#include "tests/cli/RunTool.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
 
@@ -28,56 +22,14 @@ namespace {
 
 using test::Bytes;
 using test::ReadFile;
+using test::Result;
 using test::TempDir;
+using test::Tool;
 using test::WriteFile;
 using testkit::PathElement;
 using testkit::PlainElement;
 using testkit::SavedGameBuilder;
 using testkit::SceneryElement;
-
-struct ToolRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::filesystem::path& path) {
-    const auto bytes = ReadFile(path.string());
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-// sv4tool in dir with the arguments, standard output and error into files.
-ToolRun Sv4Tool(const TempDir& dir, const std::vector<std::string>& args) {
-    const std::filesystem::path outPath = dir.Path() / ".stdout", errPath = dir.Path() / ".stderr";
-    ToolRun r;
-#ifdef _WIN32
-    r.code = test::RunProgram(test::ProgramBesideThisOne(L"sv4tool.exe"), args, dir.Path(), outPath, errPath);
-#else
-    std::vector<std::string> argv = {SV4TOOL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.Path().c_str()) != 0 || !freopen(outPath.c_str(), "w", stdout) ||
-            !freopen(errPath.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
-            _exit(127);
-        // A program that hangs fails the test instead of blocking it.
-        alarm(60);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
-}
 
 struct Picture {
     int width = 0, height = 0;
@@ -169,7 +121,7 @@ TEST(Sv4ToolMapConversions, MarksWhatTheChosenOnesChangeAndDrawsWhatTheyLeave) {
         SCOPED_TRACE(name);
         std::vector<std::string> args = {"map", "park.SV4", "-o", "park.png", "--force"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const ToolRun r = Sv4Tool(dir, args);
+        const Result r = Tool(dir, args);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, std::string("park.SV4 -> park.png: 512 x 512 pixels") + (c.counts ? c.counts : "") + "\n");
         const Picture p = Load(dir / "park.png");
@@ -196,7 +148,7 @@ TEST(Sv4ToolMapConversions, MarksWhatTheChosenOnesChangeAndDrawsWhatTheyLeave) {
 
 TEST(Sv4ToolMapConversions, TheSampleParksPictureIsAsItWas) {
     TempDir dir;
-    ASSERT_EQ(Sv4Tool(dir, {"sample", "-o", "Forest.SV4"}).code, 0);
+    ASSERT_EQ(Tool(dir, {"sample", "-o", "Forest.SV4"}).code, 0);
     // The pixels sv4tool map drew before it drew from the core.
     const std::pair<int, uint64_t> pictures[] = {
         {1, 0xf18424ecf26790e6ull},
@@ -204,13 +156,13 @@ TEST(Sv4ToolMapConversions, TheSampleParksPictureIsAsItWas) {
         {4, 0xb55a6dbf5cc3d033ull},
     };
     for (const auto& [scale, hash] : pictures) {
-        const ToolRun r = Sv4Tool(dir, {"map", "Forest.SV4", "-o", "Forest.png", "--force", "--scale", std::to_string(scale)});
+        const Result r = Tool(dir, {"map", "Forest.SV4", "-o", "Forest.png", "--force", "--scale", std::to_string(scale)});
         ASSERT_EQ(r.code, 0) << r.err;
         const Picture p = Load(dir / "Forest.png");
         EXPECT_EQ(p.width, 128 * scale);
         EXPECT_EQ(Fnv1a(p.rgb), hash) << "scale " << scale;
     }
-    const ToolRun r = Sv4Tool(dir, {"map", "Forest.SV4", "-o", "all.png", "--scale", "2", "--roads", "--sphinx",
+    const Result r = Tool(dir, {"map", "Forest.SV4", "-o", "all.png", "--scale", "2", "--roads", "--sphinx",
                                 "--mine-shaft", "--repair", "--after"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Forest.SV4 -> all.png: 256 x 256 pixels (464 path tiles become roads, 1 Sphinx becomes a house, "
@@ -221,7 +173,7 @@ TEST(Sv4ToolMapConversions, AnIncompleteMapGetsNoPictureWhateverIsChosen) {
     TempDir dir;
     const Bytes coded = SavedGameBuilder().Encoded();
     WriteFile(dir / "cut.SV4", Bytes(coded.begin(), coded.begin() + long(coded.size() / 2)));
-    const ToolRun r = Sv4Tool(dir, {"map", "cut.SV4", "-o", "cut.png", "--roads", "--repair", "--after"});
+    const Result r = Tool(dir, {"map", "cut.SV4", "-o", "cut.png", "--roads", "--repair", "--after"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("The park map in this file is incomplete; no picture was written"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "cut.png"));

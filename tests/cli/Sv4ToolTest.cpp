@@ -35,23 +35,8 @@
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/support/Files.h"
+#include "tests/cli/RunTool.h"
 #include "tests/support/Hex.h"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 namespace qmv {
 namespace {
@@ -65,105 +50,15 @@ using testkit::PlainElement;
 using testkit::SavedGameBuilder;
 using testkit::SceneryElement;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using test::Result;
+using test::RunOptions;
+using test::Slurp;
+using test::Tool;
 
 #ifndef _WIN32
-// The environment of the test less anything that would give a program a
-// display: sv4tool must run without one.
-std::vector<std::string> CleanEnvironment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) && entry.rfind("DISPLAY=", 0) && entry.rfind("WAYLAND_DISPLAY=", 0))
-            env.push_back(entry);
-    }
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> p;
-    for (auto& t : texts)
-        p.push_back(t.data());
-    p.push_back(nullptr);
-    return p;
-}
-
-#endif
-
-std::string Slurp(const std::string& path) {
-    const auto bytes = ReadFile(path);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-#ifdef _WIN32
-struct RunOptions {};
-
-// Runs sv4tool.exe, which is built beside this program, in dir with the
-// arguments; stdout and stderr go to files, stdin is NUL. A program that
-// hangs is stopped after 60 seconds and fails the test.
-Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& = {}) {
-    const std::filesystem::path outPath = dir.Path() / ".stdout", errPath = dir.Path() / ".stderr";
-    Result r;
-    r.code = test::RunProgram(test::ProgramBesideThisOne(L"sv4tool.exe"), args, dir.Path(), outPath, errPath);
-    r.out = Slurp(outPath.string());
-    r.err = Slurp(errPath.string());
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
-}
-#else
-struct RunOptions {
-    // Where standard output goes instead of a file that is read back.
-    std::string stdoutPath;
-    // The most address space the program may take, 0 for no limit.
-    size_t addressSpace = 0;
-};
-
-// Runs sv4tool in dir with the arguments; stdout and stderr go to files, so
-// neither is a terminal, and stdin is an empty pipe. A program that hangs
-// is killed after 60 seconds and fails the test instead of blocking it.
-Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& options = {}) {
-    args.insert(args.begin(), SV4TOOL_PATH);
-    std::vector<std::string> env = CleanEnvironment();
-    const std::string outPath = dir.Path().string() + "/.stdout", errPath = dir.Path().string() + "/.stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.Path().c_str()) != 0)
-            _exit(127);
-        int in[2];
-        if (pipe(in) != 0)
-            _exit(127);
-        close(in[1]);
-        dup2(in[0], 0);
-        const std::string stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
-        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        // AddressSanitizer reserves terabytes of address space for its shadow
-        // memory, so a limit on it would stop every program at start; the
-        // limit is checked in the plain build.
-        if (options.addressSpace && !kAddressSanitizer) {
-            const rlimit limit{options.addressSpace, options.addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        alarm(60);
-        execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return r;
-}
+using test::CleanEnvironment;
+using test::kAddressSanitizer;
+using test::Pointers;
 
 // Where standard output goes when standard error is a terminal.
 enum class StdoutTo { Terminal, Pipe, File };

@@ -20,12 +20,20 @@ namespace qmv::cli {
 
 namespace {
 
-// DIR/NAME for -d, with "/" on every system so that the messages read the
-// same everywhere.
+// DIR/NAME for -d, joined with "/" so that the messages read the same on
+// every system, unless DIR is written with Windows' "\\".
 std::string InFolder(const std::string& dir, const std::string& file) {
+    const std::string name = Utf8FromPath(PathFromUtf8(file).filename());
     const char last = dir.back();
-    const bool separated = last == '/' || (std::filesystem::path::preferred_separator == '\\' && last == '\\');
-    return dir + (separated ? "" : "/") + Utf8FromPath(PathFromUtf8(file).filename());
+#ifdef _WIN32
+    // "C:" is drive C's current folder.
+    if (last == '\\' || last == '/' || (dir.size() == 2 && last == ':'))
+        return dir + name;
+    const size_t separator = dir.find_last_of("\\/");
+    return dir + (separator != std::string::npos ? dir[separator] : '/') + name;
+#else
+    return dir + (last == '/' ? "" : "/") + name;
+#endif
 }
 
 int Convert(const Arguments& args) {

@@ -2,6 +2,9 @@
 
 #include "cli/Command.h"
 #include "platform/Errors.h"
+#ifdef _WIN32
+#include "platform/FilesWin32.h"
+#endif
 
 namespace qmv::cli {
 
@@ -32,15 +35,17 @@ void OutputPolicy::Check(const std::string& target) const {
     case PathKind::Other:
 #ifdef _WIN32
         // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
-        // no identity here, but is no less a device.
-        ThrowCannotCreate(target, kNotARegularFile);
+        // no identity here, but is no less a device. A link to nothing is
+        // a name that exists, as anywhere.
+        if (IsDeviceName(path))
+            ThrowCannotCreate(target, kNotARegularFile);
 #else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
             ThrowCannotCreate(target, kNotARegularFile);
-        break;
 #endif
+        break;
     }
     if (!force_)
         throw FileError(target + " exists; add --force to replace it");

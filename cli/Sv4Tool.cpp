@@ -235,6 +235,12 @@ int RunSv4Tool(const std::vector<std::string>& arguments, std::span<const Builti
     }
     std::string name = args.front();
     std::vector<std::string> rest(args.begin() + 1, args.end());
+#ifdef _WIN32
+    // Windows' own way to ask for help; no file can be named "?".
+    if (name == "/?")
+        name = "--help";
+    std::replace(rest.begin(), rest.end(), std::string("/?"), std::string("--help"));
+#endif
     if (name == "-h" || name == "--help" || (name == "help" && rest.empty())) {
         PrintOut(ToolHelp(commands));
         return kExitOk;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "cli/Command.h"
 #include "platform/Win32Text.h"
 
 namespace qmv::cli {
@@ -28,8 +27,10 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& argumen
             } while (::FindNextFileW(search, &found));
             ::FindClose(search);
         }
-        if (names.empty())
-            throw UsageError("no file matches " + argument);
+        if (names.empty()) {
+            files.push_back(argument);
+            continue;
+        }
         std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
             return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
                                           TRUE) == CSTR_LESS_THAN;

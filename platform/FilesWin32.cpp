@@ -20,6 +20,8 @@ namespace {
 std::atomic<ReadObserver> readObserver{nullptr};
 std::atomic<WriteObserver> writeObserver{nullptr};
 
+constexpr char kNoFileMatches[] = "no file matches this pattern";
+
 // The system's own words for an error, without the line break and full
 // stop it ends with: the error report adds its own full stop.
 std::string Reason(DWORD error) {
@@ -44,7 +46,6 @@ std::string CreateReason(DWORD error) {
 
 [[noreturn]] void CannotOpen(const std::string& name, const std::string& why) { ThrowCannotOpen(name, why); }
 [[noreturn]] void CannotCreate(const std::string& name, const std::string& why) { ThrowCannotCreate(name, why); }
-[[noreturn]] void CannotWrite(const std::string& name, DWORD error) { ThrowCannotWrite(name, Reason(error)); }
 
 class Handle {
 public:
@@ -124,28 +125,6 @@ Probe ProbePath(const std::wstring& path) {
     return p;
 }
 
-// The names Windows keeps for its devices in every folder, with or without
-// an extension ("NUL", "nul.txt", "COM1.SV4"), whether or not the device is
-// there: no file can have them.
-bool IsDeviceName(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0)
-        return false;
-    const size_t slash = path.find_last_of(L"\\/:");
-    std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
-    base = base.substr(0, base.find(L'.'));
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (wchar_t& c : base)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
-        if (base == device)
-            return true;
-    const bool numbered = base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0);
-    return numbered && ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
-                        base[3] == L'\u00B3');
-}
-
 bool IsRegular(const Probe& p) {
     return p.exists && p.type == FILE_TYPE_DISK && (p.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -186,7 +165,10 @@ std::wstring FolderOf(const std::wstring& path) {
             return path.substr(0, 2);
         return L".";
     }
-    if (slash == 0 || (slash == 2 && path[1] == L':'))
+    // A root keeps its separator: C:\ and \\?\C:\ are the root, C: is drive
+    // C's current folder and \\?\C: is no folder at all.
+    const size_t driveRoot = path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0 ? 6 : 2;
+    if (slash == 0 || (slash == driveRoot && path[slash - 1] == L':'))
         return path.substr(0, slash + 1);
     return path.substr(0, slash);
 }
@@ -222,6 +204,26 @@ HANDLE CreateTemporary(const std::wstring& folder, std::wstring& temp, DWORD& er
 void SetReadObserverForTesting(ReadObserver observer) { readObserver = observer; }
 void SetWriteObserverForTesting(WriteObserver observer) { writeObserver = observer; }
 
+bool IsDeviceName(const std::filesystem::path& name) {
+    const std::wstring& path = name.native();
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return false;
+    const size_t slash = path.find_last_of(L"\\/:");
+    std::wstring base = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base == device)
+            return true;
+    const bool numbered = base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0);
+    return numbered && ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+                        base[3] == L'\u00B3');
+}
+
 std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty())
         return {};
@@ -248,7 +250,7 @@ std::filesystem::path PathFromUtf8(const std::string& text) { return std::filesy
 std::string Utf8FromPath(const std::filesystem::path& path) { return Utf8FromWide(path.native()); }
 
 PathKind KindOf(const std::filesystem::path& path) {
-    if (IsDeviceName(path.native()))
+    if (IsDeviceName(path))
         return PathKind::Other;
     const Probe p = ProbePath(path.native());
     if (!p.exists)
@@ -284,6 +286,9 @@ HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD sha
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotOpen(name, "no file name given");
+    // Opening a device could wait for it, or for the console's input.
+    if (IsDeviceName(path))
+        CannotOpen(name, kNotARegularFile);
     const std::wstring& wide = path.native();
     // A folder cannot be opened as a file; say what it is rather than
     // the system's "access denied".
@@ -292,8 +297,15 @@ HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD sha
         CannotOpen(name, kNotARegularFile);
     Handle h(::CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!h.Valid())
-        CannotOpen(name, Reason(::GetLastError()));
+    if (!h.Valid()) {
+        const DWORD error = ::GetLastError();
+        // No file can have "*" or "?" in its name: this is a pattern the
+        // command line left as it was, because nothing matched it.
+        const size_t partStart = wide.find_last_of(L"\\/:") + 1; // npos + 1 is 0
+        if (wide.rfind(L"\\\\?\\", 0) != 0 && wide.find_first_of(L"*?", partStart) != std::wstring::npos)
+            CannotOpen(name, kNoFileMatches);
+        CannotOpen(name, Reason(error));
+    }
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         CannotOpen(name, kNotARegularFile);
@@ -327,9 +339,9 @@ MemoryStream ReadThrough(HANDLE h, const std::string& name, const BY_HANDLE_FILE
     return stream;
 }
 
-// The files HeldFile objects hold, by serial, so that ReplaceFile can
-// replace a held file through the holder's own handle: no other handle may
-// be opened on it meanwhile.
+// The files HeldFile objects hold, by serial (a file's index may be given
+// to a new file once it is gone), so that ReplaceFile knows a held file by
+// its identity: no other handle may read it meanwhile.
 struct Held {
     HANDLE handle;
     FileStamp stamp;
@@ -337,6 +349,12 @@ struct Held {
 std::mutex heldLock;
 std::map<intptr_t, Held> held;
 intptr_t heldSerial = 0;
+
+// Share modes keep a file from being held twice, so the first match is the
+// only one. Called with heldLock held.
+std::map<intptr_t, Held>::iterator HeldWithIdentity(const FileIdentity& id) {
+    return std::find_if(held.begin(), held.end(), [&](const auto& entry) { return entry.second.stamp.identity == id; });
+}
 
 } // namespace
 
@@ -357,9 +375,8 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
             return std::nullopt;
         {
             std::lock_guard<std::mutex> lock(heldLock);
-            for (const auto& [serial, h] : held)
-                if (h.stamp.identity == *id)
-                    return h.stamp;
+            if (const auto it = HeldWithIdentity(*id); it != held.end())
+                return it->second.stamp;
         }
         BY_HANDLE_FILE_INFORMATION info{};
         // Only a look: whoever else has the file open is not disturbed.
@@ -376,9 +393,9 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
 
 HeldFile::HeldFile(const std::filesystem::path& path) {
     BY_HANDLE_FILE_INFORMATION info{};
-    // DELETE: the file is replaced through this handle, as no other may be
-    // opened on it while it is held.
-    Handle h(OpenForReading(path, GENERIC_READ | DELETE, 0, info));
+    // Nobody else may read or write it meanwhile; sharing delete lets the
+    // new file be renamed over it while this handle is open.
+    Handle h(OpenForReading(path, GENERIC_READ, FILE_SHARE_DELETE, info));
     if (const ReadObserver observer = readObserver)
         observer(path);
     Data = ReadThrough(h.get(), Utf8FromPath(path), info, &Stamp);
@@ -412,32 +429,62 @@ std::wstring NtPathOf(const std::wstring& path) {
     return L"\\??\\" + full;
 }
 
-// Renames the open file to path, which must not exist.
-bool RenameThrough(HANDLE h, const std::wstring& path) {
+#ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+#define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001
+#define FILE_RENAME_FLAG_POSIX_SEMANTICS 0x00000002
+#endif
+constexpr FILE_INFO_BY_HANDLE_CLASS kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// FILE_RENAME_INFO as both classes read it: the older reads its first byte
+// as ReplaceIfExists, the newer its first four as flags.
+struct RenameInfo {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+    WCHAR fileName[1];
+};
+
+// Renames the open file over path in one step, so that path always names
+// either file. posix: also while path is open (by handles that share
+// delete; the old file lives on until they close); this needs a newer
+// system and file system.
+bool RenameOver(HANDLE h, const std::wstring& path, bool posix) {
     const std::wstring nt = NtPathOf(path);
-    const size_t bytes = sizeof(FILE_RENAME_INFO) + nt.size() * sizeof(wchar_t);
+    const size_t bytes = sizeof(RenameInfo) + nt.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(bytes, 0);
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = FALSE;
-    info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(nt.size() * sizeof(wchar_t));
-    std::copy(nt.begin(), nt.end(), info->FileName);
-    return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+    auto* info = reinterpret_cast<RenameInfo*>(buffer.data());
+    info->flags = posix ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS : TRUE;
+    info->rootDirectory = nullptr;
+    info->fileNameLength = static_cast<DWORD>(nt.size() * sizeof(wchar_t));
+    std::copy(nt.begin(), nt.end(), info->fileName);
+    return ::SetFileInformationByHandle(h, posix ? kRenameInfoEx : FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
 }
 
-// The temporary file of one replace: the interrupt handler knows of it from
-// before it is created until it has its final name or is gone, and it goes
-// only once its handle is closed (no other handle may delete it meanwhile).
+// The system or the file system cannot rename with POSIX semantics.
+bool NoPosixRename(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+           error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The temporary file of one replace, open from its creation until it has
+// the target's name. The interrupt handler knows of it all that time.
 struct Temporary {
     TemporaryInProgress progress;
     std::wstring path;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool keep = false;
+    bool created = false;
+    bool named = false; // it is the target now
     ~Temporary() {
-        if (handle != INVALID_HANDLE_VALUE)
-            progress.CloseHandle();
-        if (!keep && !path.empty())
-            ::DeleteFileW(path.c_str());
+        if (created && !named)
+            progress.Remove();
+    }
+    // Removes it; what a failure message adds when it cannot.
+    std::string Discard() {
+        if (!created || named)
+            return {};
+        created = false;
+        if (progress.Remove())
+            return {};
+        return "; the temporary file " + Utf8FromWide(path) + " could not be removed";
     }
 };
 
@@ -448,7 +495,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
     const std::string name = Utf8FromPath(path);
     if (name.empty())
         CannotCreate(name, "no file name given");
-    if (IsDeviceName(path.native()))
+    if (IsDeviceName(path))
         CannotCreate(name, kNotARegularFile);
 
     const Probe old = ProbePath(path.native());
@@ -468,20 +515,19 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
         old.exists ? (old.finalPath.empty() ? path.native() : old.finalPath) : PathFromUtf8(NameOnDisk(name)).native();
 
     // The old file is opened now and kept from writers until it is replaced;
-    // a file this process holds is replaced through the holder's handle.
+    // a file this process holds is already kept so by its holder.
     intptr_t heldKey = 0;
     HANDLE oldHandle = INVALID_HANDLE_VALUE;
     if (old.exists && old.haveInfo) {
         std::lock_guard<std::mutex> lock(heldLock);
-        for (const auto& [key, h] : held)
-            if (h.stamp.identity == IdentityFrom(old.info)) {
-                heldKey = key;
-                oldHandle = h.handle;
-            }
+        if (const auto it = HeldWithIdentity(IdentityFrom(old.info)); it != held.end()) {
+            heldKey = it->first;
+            oldHandle = it->second.handle;
+        }
     }
     Handle own(old.exists && heldKey == 0
-                   ? ::CreateFileW(target.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr)
+                   ? ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
                    : INVALID_HANDLE_VALUE);
     BY_HANDLE_FILE_INFORMATION oldInfo = old.info;
     if (old.exists && heldKey == 0) {
@@ -503,59 +549,11 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
         if (now != *unchangedSince)
             throw FileChangedError(name);
     }
-
-    Temporary temp;
-    {
-        std::wstring created;
-        DWORD error = 0;
-        const std::wstring folder = FolderOf(target);
-        const HANDLE h = CreateTemporary(folder, created, error);
-        // A new file that the folder refuses cannot be created at all; beside
-        // an existing file only the temporary one is refused, and that is said.
-        if (h == INVALID_HANDLE_VALUE && !old.exists)
-            CannotCreate(name, CreateReason(error));
-        if (h == INVALID_HANDLE_VALUE)
-            CannotCreate(name, "cannot create a temporary file in " + Utf8FromWide(folder) + ": " + Reason(error) +
-                                   "; the park was not changed");
-        temp.handle = h;
-        temp.path = created;
-        temp.progress.Created(h, created);
-        if (!WriteAll(h, created, data, size, temp.progress, error))
-            CannotWrite(name, error);
-    }
-    if (!::FlushFileBuffers(temp.handle))
-        CannotWrite(name, ::GetLastError());
-    temp.handle = INVALID_HANDLE_VALUE;
-    if (!temp.progress.CloseHandle())
-        CannotWrite(name, ::GetLastError());
-    // ReplaceFileW would carry the old attributes over; this replace does
-    // it itself.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (old.exists && (oldInfo.dwFileAttributes & kKept))
-        ::SetFileAttributesW(temp.path.c_str(), oldInfo.dwFileAttributes & kKept);
-
-    // The renames are one step that no interrupt comes between.
-    std::unique_lock<std::mutex> turn = temp.progress.Turn();
-    if (!old.exists) {
-        if (!::MoveFileExW(temp.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            CannotCreate(name, CreateReason(::GetLastError()));
-        temp.keep = true;
-    } else {
-        // The old file steps aside under a name of our own, through its own
-        // handle (it cannot be replaced while open); the new one takes its
-        // name; then the old one goes, and nothing but it.
-        const std::wstring backup = temp.path.substr(0, temp.path.size() - 4) + L".old";
-        if (!RenameThrough(oldHandle, backup))
-            CannotCreate(name, Reason(::GetLastError()));
-        if (!::MoveFileExW(temp.path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            const DWORD failure = ::GetLastError();
-            RenameThrough(oldHandle, target);
-            CannotCreate(name, CreateReason(failure));
-        }
-        temp.keep = true;
-        FILE_DISPOSITION_INFO dispose{TRUE};
-        const bool disposed = ::SetFileInformationByHandle(oldHandle, FileDispositionInfo, &dispose, sizeof dispose);
+    // Lets the old file go: after the replace, or before it where the system
+    // cannot rename over an open file.
+    const auto releaseOld = [&] {
+        if (oldHandle == INVALID_HANDLE_VALUE)
+            return;
         if (heldKey != 0) {
             std::lock_guard<std::mutex> lock(heldLock);
             ::CloseHandle(oldHandle);
@@ -563,10 +561,88 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
         } else {
             own.Close();
         }
-        if (!disposed && IdentityOf(std::filesystem::path(backup)) == IdentityFrom(oldInfo))
-            ::DeleteFileW(backup.c_str());
+        oldHandle = INVALID_HANDLE_VALUE;
+    };
+    // Sharing delete lets another program move the old file away while it is
+    // open here; what then has its name must not be replaced unseen.
+    const auto stillThere = [&] {
+        if (!unchangedSince || !old.exists)
+            return true;
+        const Probe now = ProbePath(target);
+        return now.haveInfo && IdentityFrom(now.info) == IdentityFrom(oldInfo) &&
+               now.info.nFileSizeHigh == oldInfo.nFileSizeHigh && now.info.nFileSizeLow == oldInfo.nFileSizeLow &&
+               ModifiedFrom(now.info) == ModifiedFrom(oldInfo);
+    };
+
+    Temporary temp;
+    HANDLE tempHandle = INVALID_HANDLE_VALUE;
+    {
+        DWORD error = 0;
+        const std::wstring folder = FolderOf(target);
+        tempHandle = CreateTemporary(folder, temp.path, error);
+        // A new file that the folder refuses cannot be created at all; beside
+        // an existing file only the temporary one is refused, and that is said.
+        if (tempHandle == INVALID_HANDLE_VALUE && !old.exists)
+            CannotCreate(name, CreateReason(error));
+        if (tempHandle == INVALID_HANDLE_VALUE)
+            CannotCreate(name, "cannot create a temporary file in " + Utf8FromWide(folder) + ": " + Reason(error) +
+                                   "; the park was not changed");
+        temp.created = true;
+        temp.progress.Created(tempHandle, temp.path);
+        if (!WriteAll(tempHandle, temp.path, data, size, temp.progress, error))
+            ThrowCannotWrite(name, Reason(error) + temp.Discard());
     }
-    temp.progress.Renamed(turn);
+    if (!::FlushFileBuffers(tempHandle)) {
+        const DWORD error = ::GetLastError();
+        ThrowCannotWrite(name, Reason(error) + temp.Discard());
+    }
+    // ReplaceFileW would carry the old attributes over; this replace does
+    // it itself.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (old.exists && (oldInfo.dwFileAttributes & kKept)) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = oldInfo.dwFileAttributes & kKept;
+        if (!::SetFileInformationByHandle(tempHandle, FileBasicInfo, &basic, sizeof basic)) {
+            const DWORD error = ::GetLastError();
+            ThrowCannotWrite(name, Reason(error) + temp.Discard());
+        }
+    }
+
+    // The rename is one step that no interrupt comes between. The new file
+    // takes the name over the old one, so that the name is never missing,
+    // not even to a program that looks at that very moment.
+    {
+        std::unique_lock<std::mutex> turn = temp.progress.Turn();
+        bool renamed = false;
+        DWORD error = 0;
+        bool changed = !stillThere();
+        if (!changed) {
+            renamed = !old.exists ? RenameOver(tempHandle, target, false) : RenameOver(tempHandle, target, true);
+            error = renamed ? 0 : ::GetLastError();
+            if (!renamed && old.exists && NoPosixRename(error)) {
+                // Without POSIX semantics the old file must be closed first;
+                // what comes in between is looked for once more.
+                releaseOld();
+                changed = !stillThere();
+                if (!changed) {
+                    renamed = RenameOver(tempHandle, target, false);
+                    error = renamed ? 0 : ::GetLastError();
+                }
+            }
+        }
+        if (renamed) {
+            temp.named = true;
+            temp.progress.Renamed(turn);
+        } else {
+            turn.unlock();
+            const std::string left = temp.Discard();
+            if (changed)
+                throw FileChangedError(name);
+            CannotCreate(name, CreateReason(error) + (old.exists ? "; the park was not changed" : "") + left);
+        }
+    }
+    releaseOld();
 
     const Probe written = ProbePath(target);
     return FileStamp{IdentityFrom(written.info), static_cast<uint64_t>(size), ModifiedFrom(written.info),

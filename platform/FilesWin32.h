@@ -5,6 +5,12 @@
 
 namespace qmv {
 
+// The names Windows keeps for its devices in every folder, with or without
+// an extension ("NUL", "nul.txt", "COM1.SV4"), whether or not the device is
+// there: no file can have them. KindOf calls them Other, as it does a link
+// to nothing; only a device is refused before --force is asked for.
+bool IsDeviceName(const std::filesystem::path& path);
+
 // For tests of exclusive access: called by ReadWholeFile on Windows while
 // it holds the file open, before the first byte is read. nullptr: none.
 using ReadObserver = void (*)(const std::filesystem::path& path);

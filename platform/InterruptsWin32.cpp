@@ -24,17 +24,23 @@ State& Shared() {
     return *state;
 }
 
-// Called with the lock held.
-void RemoveTemporary(State& s) {
+// Called with the lock held. Through the open handle first: no other
+// handle can be opened on the file, and the name may already be taken by
+// another file if it was not.
+bool RemoveTemporary(State& s) {
+    bool gone = false;
     if (s.handle != INVALID_HANDLE_VALUE) {
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        gone = ::SetFileInformationByHandle(s.handle, FileDispositionInfo, &dispose, sizeof dispose) != 0;
         ::CloseHandle(s.handle);
         s.handle = INVALID_HANDLE_VALUE;
     }
-    if (!s.path.empty())
-        ::DeleteFileW(s.path.c_str());
+    if (!gone && !s.path.empty())
+        gone = ::DeleteFileW(s.path.c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
     s.path.clear();
     s.pending = false;
     s.cleared.notify_all();
+    return gone;
 }
 
 // The handler ends the process; until then this thread must do nothing more.
@@ -121,12 +127,10 @@ void TemporaryInProgress::Checkpoint() {
     }
 }
 
-bool TemporaryInProgress::CloseHandle() {
+bool TemporaryInProgress::Remove() {
     State& s = Shared();
     std::lock_guard<std::mutex> held(s.lock);
-    const BOOL ok = ::CloseHandle(s.handle);
-    s.handle = INVALID_HANDLE_VALUE;
-    return ok != 0;
+    return RemoveTemporary(s);
 }
 
 std::unique_lock<std::mutex> TemporaryInProgress::Turn() {
@@ -141,6 +145,9 @@ std::unique_lock<std::mutex> TemporaryInProgress::Turn() {
 
 void TemporaryInProgress::Renamed(std::unique_lock<std::mutex>& turn) {
     State& s = Shared();
+    // Every byte was flushed before the rename: nothing is left for the
+    // close to report.
+    ::CloseHandle(s.handle);
     s.handle = INVALID_HANDLE_VALUE;
     s.path.clear();
     s.pending = false;

@@ -1,5 +1,6 @@
-; The Windows installer: per user, no administrator rights, no file
-; association (the window program reads no command line).
+; The Windows installer: per user, no administrator rights. The window
+; program is offered under "Open with" for .SV4 and .TD4; the game keeps
+; its own association (the default program of those files).
 ; makensis -DVERSION=x -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe> -DICON=<program.ico>
 
 Unicode true
@@ -12,6 +13,11 @@ SetCompressor /SOLID lzma
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier"
 !define WINDOWEXE "qmv-save-game-modifier.exe"
 !define PUBLISHER "The QMV Save Game Modifier authors"
+; The program's own file type, under which "Open with" lists it.
+!define PROGID "QMV.SaveGameModifier.Park"
+!define CLASSES "Software\Classes"
+; Explorer reads its file associations again (SHCNE_ASSOCCHANGED).
+!define NOTIFY_ASSOCIATIONS "shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 
 Name "${APPNAME} ${VERSION}"
 Caption "${APPNAME} ${VERSION} Setup"
@@ -48,6 +54,18 @@ Section "Install"
   File "${STAGE}/${WINDOWEXE}"
   CreateShortcut "$SMPROGRAMS\${APPNAME}.lnk" "$INSTDIR\${WINDOWEXE}" "" "$INSTDIR\${WINDOWEXE}" 0
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\${WINDOWEXE}"
+  ; "Open with" only: the default value of .SV4 and .TD4, the program that
+  ; a double click starts, is left to the game.
+  WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "Saved park"
+  WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\${WINDOWEXE},0"
+  WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\${WINDOWEXE}" "%1"'
+  WriteRegStr HKCU "${CLASSES}\Applications\${WINDOWEXE}" "FriendlyAppName" "${APPNAME}"
+  WriteRegStr HKCU "${CLASSES}\Applications\${WINDOWEXE}\shell\open\command" "" '"$INSTDIR\${WINDOWEXE}" "%1"'
+  WriteRegStr HKCU "${CLASSES}\Applications\${WINDOWEXE}\SupportedTypes" ".SV4" ""
+  WriteRegStr HKCU "${CLASSES}\Applications\${WINDOWEXE}\SupportedTypes" ".TD4" ""
+  WriteRegStr HKCU "${CLASSES}\.SV4\OpenWithProgids" "${PROGID}" ""
+  WriteRegStr HKCU "${CLASSES}\.TD4\OpenWithProgids" "${PROGID}" ""
+  System::Call "${NOTIFY_ASSOCIATIONS}"
 !endif
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME}"
@@ -64,10 +82,53 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTKEY}" "NoRepair" 1
 SectionEnd
 
+; $R0: a program file. $R1 := 1 when it is running, else 0. A running
+; program's file cannot be opened for writing; opening it so changes nothing.
+Function un.Running
+  StrCpy $R1 0
+  IfFileExists "$R0" 0 done
+  ClearErrors
+  FileOpen $R2 "$R0" a
+  IfErrors 0 close
+  StrCpy $R1 1
+  Goto done
+close:
+  FileClose $R2
+done:
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext current
+  ; A program that still runs cannot be removed: nothing is touched until
+  ; the player has closed it.
+check_running:
+  StrCpy $R0 "$INSTDIR\${WINDOWEXE}"
+  StrCpy $R3 "${APPNAME}"
+  Call un.Running
+  StrCmp $R1 1 running
+  StrCpy $R0 "$INSTDIR\sv4tool.exe"
+  StrCpy $R3 "sv4tool"
+  Call un.Running
+  StrCmp $R1 1 running not_running
+running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "$R3 is still running. Close it, then choose Retry to remove ${APPNAME}." \
+    /SD IDCANCEL IDRETRY check_running
+  SetErrorLevel 2
+  Abort "$R3 is still running; nothing was removed."
+not_running:
   ; The folder goes last: once it is gone, so is everything else.
   DeleteRegKey HKCU "${UNINSTKEY}"
+  ; Only what the installer wrote: the game's association stays.
+  DeleteRegValue HKCU "${CLASSES}\.SV4\OpenWithProgids" "${PROGID}"
+  DeleteRegValue HKCU "${CLASSES}\.TD4\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.SV4\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.TD4\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.SV4"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\.TD4"
+  DeleteRegKey HKCU "${CLASSES}\${PROGID}"
+  DeleteRegKey HKCU "${CLASSES}\Applications\${WINDOWEXE}"
+  System::Call "${NOTIFY_ASSOCIATIONS}"
   Delete "$SMPROGRAMS\${APPNAME}.lnk"
   Delete "$INSTDIR\${WINDOWEXE}"
   Delete "$INSTDIR\sv4tool.exe"

@@ -6,6 +6,7 @@
 #include "platform/Win32Api.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -165,10 +167,23 @@ TEST(WindowsFiles, WhatCannotBeRead) {
         {dir / "folder.SV4", "not a regular file"},
         {fs::path(L"NUL"), "not a regular file"},
         {fs::path(), "no file name given"},
+        // Devices answer as when writing, before anything is opened (CON
+        // would wait for the console).
+        {fs::path(L"CON"), "not a regular file"},
+        {dir / "LPT1.txt", "not a regular file"},
+        {fs::path(L"prn"), "not a regular file"},
+        {dir / "COM9.SV4", "not a regular file"},
+        {dir / "aux", "not a regular file"},
+        // What the command line leaves of a pattern that matched nothing.
+        {dir / "*.TD4", "no file matches this pattern"},
+        {dir / "park?.SV4", "no file matches this pattern"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Message([&] { ReadWholeFile(c.path); }), "Cannot open file " + Utf8FromPath(c.path) + ": " + c.reason)
-            << Utf8FromPath(c.path);
+    for (const Case& c : cases) {
+        const std::string expected = "Cannot open file " + Utf8FromPath(c.path) + ": " + c.reason;
+        EXPECT_EQ(Message([&] { ReadWholeFile(c.path); }), expected) << Utf8FromPath(c.path);
+        EXPECT_EQ(Message([&] { HeldFile held(c.path); }), expected) << Utf8FromPath(c.path);
+        EXPECT_FALSE(StampOf(c.path).has_value()) << Utf8FromPath(c.path);
+    }
 }
 
 TEST(WindowsFiles, ReplaceWritesTheWholeFileAndKeepsItsAttributes) {
@@ -396,6 +411,191 @@ TEST(WindowsFiles, DeviceNamesAreNoFiles) {
     for (const char* file : {"NULL", "COM10.SV4", "my nul.SV4", "CONSOLE"})
         EXPECT_EQ(KindOf(dir / file), PathKind::Missing) << file;
     EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// Another program that looks for the park while it is saved again and
+// again (as the game would, loading it at that moment) always finds it.
+// It only looks at the name: a handle of its own on the file would make a
+// replace fail, which is another matter.
+TEST(WindowsFiles, TheNameIsNeverMissingWhileTheFileIsReplaced) {
+    ScratchDir dir;
+    const fs::path park = dir / "park.SV4";
+    const Bytes other(kPark.rbegin(), kPark.rend());
+    Write(park, kPark);
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0};
+    std::atomic<int> missing{0};
+    DWORD missingError = 0;
+    std::thread looker([&] {
+        while (!done) {
+            if (::GetFileAttributesW(park.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                missingError = ::GetLastError();
+                ++missing;
+            }
+            ++looks;
+        }
+    });
+    while (looks == 0)
+        std::this_thread::yield();
+    // Each way a save goes: over any file, over the file as it was read
+    // (the window's Save), through the file held since (in place).
+    for (int round = 0; round < 60; ++round) {
+        const Bytes& next = round % 2 ? kPark : other;
+        switch (round % 3) {
+        case 0:
+            ReplaceFile(park, next.data(), next.size());
+            break;
+        case 1: {
+            FileStamp stamp;
+            ReadWholeFile(park, &stamp);
+            ReplaceFile(park, next.data(), next.size(), &stamp);
+            break;
+        }
+        case 2: {
+            HeldFile held(park);
+            ReplaceFile(park, next.data(), next.size(), &held.Stamp);
+            break;
+        }
+        }
+        // The looker has looked at least once since this save began.
+        for (const int seen = looks; looks == seen;)
+            std::this_thread::yield();
+    }
+    done = true;
+    looker.join();
+    EXPECT_EQ(missing, 0) << "the name was missing " << missing << " times in " << looks << " looks: "
+                          << SystemText(missingError);
+    EXPECT_EQ(Read(park), kPark);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"park.SV4"});
+}
+
+// Another program opens the target while the new file is written: the
+// rename over it is refused, the old file stays, nothing else remains.
+HANDLE g_openedMeanwhile = INVALID_HANDLE_VALUE;
+fs::path g_openMeanwhile;
+unsigned long OpensTheTarget(const fs::path&, uint64_t) {
+    if (g_openedMeanwhile == INVALID_HANDLE_VALUE)
+        g_openedMeanwhile = OpenWith(g_openMeanwhile, GENERIC_READ, FILE_SHARE_READ);
+    return 0;
+}
+
+// The temporary file becomes read-only and the disk fills up: it cannot be
+// removed, and the message says where it is.
+fs::path g_stuckTemporary;
+unsigned long StrandsTheTemporary(const fs::path& temporary, uint64_t) {
+    g_stuckTemporary = temporary;
+    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_READONLY);
+    return ERROR_DISK_FULL;
+}
+
+TEST(WindowsFiles, AReplaceThatCannotFinishSaysWhatItLeft) {
+    ScratchDir dir;
+    const fs::path park = dir / "park.SV4";
+    const Bytes old(20000, 0x11);
+    for (const bool asRead : {false, true}) {
+        Write(park, old);
+        FileStamp stamp;
+        if (asRead)
+            ReadWholeFile(park, &stamp);
+        g_openMeanwhile = park;
+        g_openedMeanwhile = INVALID_HANDLE_VALUE;
+        SetWriteObserverForTesting(OpensTheTarget);
+        const std::string message =
+            Message([&] { ReplaceFile(park, kPark.data(), kPark.size(), asRead ? &stamp : nullptr); });
+        SetWriteObserverForTesting(nullptr);
+        ASSERT_NE(g_openedMeanwhile, INVALID_HANDLE_VALUE);
+        ::CloseHandle(g_openedMeanwhile);
+        const std::string start = "Cannot create file " + Utf8FromPath(park) + ": ";
+        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        EXPECT_NE(message.find("; the park was not changed"), std::string::npos) << message;
+        EXPECT_EQ(message.find("temporary"), std::string::npos) << message;
+        EXPECT_EQ(Read(park), old);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"park.SV4"});
+    }
+
+    SetWriteObserverForTesting(StrandsTheTemporary);
+    const std::string message = Message([&] { ReplaceFile(park, kPark.data(), kPark.size()); });
+    SetWriteObserverForTesting(nullptr);
+    EXPECT_EQ(message, "Stream write error: cannot write " + Utf8FromPath(park) + ": " + SystemText(ERROR_DISK_FULL) +
+                           "; the temporary file " + Utf8FromPath(g_stuckTemporary) + " could not be removed");
+    EXPECT_EQ(Read(park), old);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{Utf8FromPath(g_stuckTemporary.filename()), "park.SV4"}));
+}
+
+// The root of a drive, as memory sticks hold parks; C: under Wine. The
+// system names an existing file there \\?\C:\name, whose folder is \\?\C:\.
+TEST(WindowsFiles, AFileInTheRootOfADriveIsReplaced) {
+    const std::wstring name = L"qmv-root-" + std::to_wstring(::GetCurrentProcessId()) + L".SV4";
+    const Bytes old(20000, 0x11);
+    const Bytes converted(kPark.rbegin(), kPark.rend());
+    const auto leftovers = [] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(L"C:\\"))
+            if (Utf8FromPath(entry.path().filename()).rfind(".qmv-", 0) == 0)
+                found.push_back(Utf8FromPath(entry.path()));
+        return found;
+    };
+    for (const wchar_t* root : {L"C:\\", L"C:/", L"C:\\.\\"}) {
+        const fs::path park = fs::path(std::wstring(root) + name);
+        const std::string shown = Utf8FromPath(park);
+        Write(park, old);
+        ReplaceFile(park, kPark.data(), kPark.size());
+        EXPECT_EQ(Read(park), kPark) << shown;
+        // The window's Save over the file it opened, and a save in place.
+        FileStamp stamp;
+        ReadWholeFile(park, &stamp);
+        ReplaceFile(park, converted.data(), converted.size(), &stamp);
+        EXPECT_EQ(Read(park), converted) << shown;
+        {
+            HeldFile held(park);
+            ReplaceFile(park, old.data(), old.size(), &held.Stamp);
+        }
+        EXPECT_EQ(Read(park), old) << shown;
+        EXPECT_TRUE(leftovers().empty()) << shown;
+        fs::remove(park);
+    }
+}
+
+// Longer than the 260 characters that bound paths where a program does not
+// declare itself long-path aware; Wine has no such bound, so this shows
+// that the program itself sets none.
+TEST(WindowsFiles, PathsLongerThan260Characters) {
+    ScratchDir dir;
+    fs::path folder = dir.Path();
+    while (folder.native().size() < 300)
+        folder /= L"a folder with a long name";
+    fs::create_directories(folder);
+    const fs::path park = folder / L"park.SV4";
+    ASSERT_GT(park.native().size(), 300u);
+    EXPECT_EQ(KindOf(park), PathKind::Missing);
+    ReplaceFile(park, kPark.data(), kPark.size());
+    EXPECT_EQ(KindOf(park), PathKind::RegularFile);
+    FileStamp stamp;
+    EXPECT_EQ(ToBytes(ReadWholeFile(park, &stamp)), kPark);
+    EXPECT_EQ(StampOf(park), stamp);
+    EXPECT_EQ(IdentityOf(park), stamp.identity);
+    const Bytes converted(kPark.rbegin(), kPark.rend());
+    ReplaceFile(park, converted.data(), converted.size(), &stamp);
+    {
+        HeldFile held(park);
+        EXPECT_EQ(ToBytes(held.Data), converted);
+        ReplaceFile(park, kPark.data(), 1000, &held.Stamp);
+    }
+    EXPECT_EQ(Read(park), Bytes(kPark.begin(), kPark.begin() + 1000));
+    // The library's own listing and removal stop at 260 characters.
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((folder / L"*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+            names.push_back(Utf8FromPath(fs::path(found.cFileName)));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    EXPECT_EQ(names, std::vector<std::string>{"park.SV4"});
+    EXPECT_TRUE(::DeleteFileW(park.c_str()));
+    for (fs::path f = folder; f != dir.Path(); f = f.parent_path())
+        EXPECT_TRUE(::RemoveDirectoryW(f.c_str()));
 }
 
 // The interrupted program is a helper beside this one, so that the

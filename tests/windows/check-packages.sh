@@ -37,6 +37,13 @@ done
 window_in_zip=0
 grep -qx "$top/qmv-save-game-modifier.exe" <<<"$listing" && window_in_zip=1
 
+# Both programs declare that they take paths longer than 260 characters.
+for exe in sv4tool.exe qmv-save-game-modifier.exe; do
+    grep -qx "$top/$exe" <<<"$listing" || continue
+    unzip -p "$zip" "$top/$exe" | grep -aq '<longPathAware [^>]*>true</longPathAware>' ||
+        fail "$exe does not declare itself long-path aware in its manifest"
+done
+
 win_env() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 localappdata="$(winepath -u "$(win_env LOCALAPPDATA)" 2>/dev/null)"
 appdata="$(winepath -u "$(win_env APPDATA)" 2>/dev/null)"
@@ -45,6 +52,15 @@ dir="$localappdata/Programs/QMV Save Game Modifier"
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/QMV Save Game Modifier.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier'
 rm -rf "$dir"
+classes='HKCU\Software\Classes'
+progid=QMV.SaveGameModifier.Park
+# The game's own association, which the installer must leave alone.
+wine reg add "$classes\.SV4" /ve /d TestGame.Park /f >/dev/null 2>&1
+reg_value() { # reg_value KEY NAME: the data of one value ("" for the default), empty if none
+    local args=(/v "$2"); [ -z "$2" ] && args=(/ve)
+    wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -1
+}
+has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 
 wine "$setup" /S </dev/null
 for f in sv4tool.exe README.txt Uninstall.exe; do
@@ -69,6 +85,34 @@ icon="$(dirname "$0")/../../win32/resources/qmv-save-game-modifier.ico"
 icon_part="$(od -An -tx1 -j $((6 + 16 * 5)) -N 256 "$icon" | tr -d ' \n')"
 grep -q "$icon_part" <(od -An -tx1 -v "$setup" | tr -d ' \n') || fail "the installer does not carry the program's icon"
 
+if [ "$window_in_zip" = 1 ]; then
+    # "Open with" for both kinds of park, and nothing more.
+    windir="$(winepath -w "$dir" 2>/dev/null | tr -d '\r')"
+    [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the installer took over the game's .SV4 association"
+    if wine reg query "$classes\.TD4" /ve 2>/dev/null | grep -q REG_SZ; then fail "the installer set a default for .TD4"; fi
+    for ext in SV4 TD4; do
+        has_value "$classes\.$ext\OpenWithProgids" "$progid" || fail "not under Open with for .$ext"
+        has_value "$classes\Applications\qmv-save-game-modifier.exe\SupportedTypes" ".$ext" ||
+            fail "the application entry does not list .$ext"
+    done
+    for key in "$classes\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+        command="$(reg_value "$key\shell\open\command" "")"
+        [ "$command" = "\"$windir\\qmv-save-game-modifier.exe\" \"%1\"" ] || fail "open command under $key: '$command'"
+    done
+fi
+
+# The readme's sv4tool lines, run as the player would type them in the
+# folder of a park.
+players="$(mktemp -d)"
+wine "$dir/sv4tool.exe" sample -o "$players/My Park.SV4" </dev/null >/dev/null
+grep -a '^    "%LOCALAPPDATA%\|^    mkdir ' "$dir/README.txt" | tr -d '\r' | sed 's/$/\r/' >"$players/readme.bat"
+[ "$(grep -c sv4tool "$players/readme.bat")" -ge 3 ] || fail "the readme gives no sv4tool lines: $(cat "$players/readme.bat")"
+(cd "$players" && wine cmd /c readme.bat </dev/null >readme.out 2>&1) || true
+grep -q 'sound saved game' "$players/readme.out" || fail "the readme's info line did not run: $(cat "$players/readme.out")"
+[ -f "$players/converted/My Park.SV4" ] || fail "the readme's convert line wrote nothing: $(cat "$players/readme.out")"
+grep -q '^Usage: sv4tool' "$players/readme.out" || fail "the readme's --help line did not run"
+rm -rf "$players"
+
 out="$(wine "$dir/sv4tool.exe" --version </dev/null | tr -d '\r')"
 echo "installed sv4tool.exe --version: $out"
 grep -q "$version" <<<"$out" || fail "the installed sv4tool.exe did not answer with its version"
@@ -82,6 +126,17 @@ if [ "$window_in_zip" = 1 ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev
     has_window() { [ -n "$(window)" ]; }
     gone() { ! kill -0 "$pid" 2>/dev/null; }
     wait_until "the installed window program's window" has_window
+    # Uninstalling now removes nothing, and says why (its exit code, which
+    # only a run in place with _?= gives back).
+    printf '"%s\\Uninstall.exe" /S _?=%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$windir" "$windir" >"$dir/../uninstall-now.bat"
+    code=0
+    wine cmd /c "$(winepath -w "$dir/../uninstall-now.bat")" </dev/null >/dev/null 2>&1 || code=$?
+    rm -f "$dir/../uninstall-now.bat"
+    [ "$code" != 0 ] || fail "the uninstaller reported success while the program ran"
+    for f in qmv-save-game-modifier.exe sv4tool.exe README.txt Uninstall.exe; do
+        [ -f "$dir/$f" ] || fail "uninstalling while the program ran removed $f"
+    done
+    wine reg query "$key" >/dev/null 2>&1 || fail "uninstalling while the program ran removed the uninstall entry"
     # No window manager: the window is given the keyboard first.
     xdotool windowfocus --sync "$(window)"
     xdotool key --clearmodifiers alt+x
@@ -95,4 +150,14 @@ wine "$dir/Uninstall.exe" /S </dev/null
 wait_until "the uninstaller to remove $dir" test ! -e "$dir"
 [ ! -e "$shortcut" ] || fail "the shortcut is still there"
 if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+if [ "$window_in_zip" = 1 ]; then
+    for ext in SV4 TD4; do
+        if has_value "$classes\.$ext\OpenWithProgids" "$progid"; then fail "still under Open with for .$ext"; fi
+    done
+    for key in "$classes\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+        if wine reg query "$key" >/dev/null 2>&1; then fail "$key is still there"; fi
+    done
+    [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the uninstaller removed the game's .SV4 association"
+fi
+wine reg delete "$classes\.SV4" /f >/dev/null 2>&1 || true
 echo "installed, ran and uninstalled"

@@ -56,7 +56,24 @@ tool convert --roads -d conv 'in\*.SV4'
 expect 0 "in\\b.SV4 -> conv/b.SV4"
 [ -f conv/a.SV4 ] && [ -f conv/b.SV4 ] || fail "-d with a wildcard wrote $(ls conv)"
 tool info '*.XYZ'
-expect 2 "sv4tool info: no file matches *.XYZ"
+expect 1 "Cannot open file *.XYZ: no file matches this pattern"
+# A pattern that matches nothing is reported, and the others still count.
+rm -rf conv && mkdir conv
+tool convert --roads -d conv 'in\*.SV4' '*.TD9' 'in/?.TD4'
+expect 1 "Cannot open file *.TD9: no file matches this pattern"
+[ -f conv/a.SV4 ] && [ -f conv/b.SV4 ] && [ -f conv/c.TD4 ] || fail "the other patterns were not converted: $(ls conv)"
+# -d joins with the separator the folder is written with.
+rm -rf conv && mkdir conv
+tool convert --roads -d "$(winepath -w conv | tr -d '\r')" in/a.SV4
+expect 0 "$(winepath -w conv | tr -d '\r')\\a.SV4: roads 464"
+grep -q 'conv/a.SV4' out.txt && fail "mixed separators: $(cat out.txt)"
+tool convert --roads --force -d 'conv/' in/a.SV4
+expect 0 "in/a.SV4 -> conv/a.SV4"
+# Windows' own way to ask for help.
+tool /?
+expect 0 "Usage: sv4tool COMMAND"
+tool convert /?
+expect 0 "Usage: sv4tool convert"
 tool convert --roads -o 'w*.SV4' park.SV4
 expect 1 "w*.SV4"
 [ -z "$(ls w* 2>/dev/null)" ] || fail "an option value was taken as a pattern"
@@ -75,6 +92,41 @@ for device in NUL nul.txt CON AUX COM1 LPT1 'prn.SV4'; do
         grep -q -- '--force' err.txt && fail "$device: --force suggested"
     done
 done
+
+# Reading a device answers as writing one does, and never waits for it.
+for device in CON PRN LPT1.txt COM9 aux.SV4 'in\NUL'; do
+    tool info "$device"
+    expect 1 "Cannot open file $device: not a regular file"
+    tool convert --roads --in-place "$device"
+    expect 1 "Cannot open file $device: not a regular file"
+done
+
+# A park in the root of a drive (C: is a folder of the Wine prefix here),
+# whichever way the root is written: in place, and over it with -o.
+root_dir="$(winepath -u 'C:\' | tr -d '\r')"
+root_name="qmv-rootpark-$$.SV4"
+for root in 'C:\' 'C:/' 'C:\.\'; do
+    cp park.SV4 "$root_dir/$root_name"
+    tool convert --roads --in-place "$root$root_name"
+    expect 0 "(in place): roads 464"
+    cmp -s park.SV4 "$root_dir/$root_name" && fail "$root: converted in place, but unchanged"
+    cp park.SV4 "$root_dir/$root_name"
+    tool convert --sphinx -o "$root$root_name" --force x.TD4
+    expect 0 "x.TD4 -> $root$root_name"
+    cmp -s x.TD4 "$root_dir/$root_name" && fail "$root: written with -o, but unchanged"
+done
+rm -f "$root_dir/$root_name"
+find "$root_dir" -maxdepth 1 -name '.qmv-*' | grep . && fail "temporary files left in the root of C:"
+
+# Paths longer than 260 characters.
+long=long
+while [ ${#long} -lt 300 ]; do long="$long/a folder with a long name"; done
+mkdir -p "$long" && cp park.SV4 "$long/park.SV4"
+tool convert --roads --in-place "$long/park.SV4"
+expect 0 "(in place): roads 464"
+tool info "$long/park.SV4"
+expect 0 "sound saved game"
+rm -rf long
 
 # Two in-place runs at once: one waits for nothing and is refused, or both
 # go one after the other; never is a result lost.

@@ -18,6 +18,8 @@ namespace qmv {
 // always seen it and then names the file and the system's reason:
 //   "Cannot open file <path>: <reason>"
 //   "Cannot open file <path>: not a regular file"
+//   "Cannot open file <path>: no file matches this pattern" (Windows: a
+//       name with "*" or "?", which no file there can have)
 //   "Out of memory while expanding memory stream"
 //   "Stream read error: cannot read <path>: <reason>"
 //   "Cannot create file <path>: <reason>"
@@ -63,9 +65,11 @@ MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp =
 std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // A file read whole and held until the object goes: meanwhile other runs of
-// this program that read it (and on Windows every other program) are
-// refused, while this process may still replace it with ReplaceFile. For a
-// read-modify-replace that must not lose another writer's update.
+// this program that read it (and on Windows every other program that would
+// read or write it) are refused, while this process may still replace it
+// with ReplaceFile. For a read-modify-replace that must not lose another
+// writer's update. On Windows another program may still rename or delete
+// the held file; ReplaceFile then finds the name changed.
 class HeldFile {
 public:
     explicit HeldFile(const std::filesystem::path& path);
@@ -82,11 +86,13 @@ private:
 
 // Creates path, or replaces it, with exactly these bytes: they go to a
 // temporary file in the same folder, which is flushed to disk and then
-// renamed over the target. An existing target keeps its permissions (and,
-// where allowed, its owner and group); a symbolic link to a regular file is
-// followed and its target replaced. An existing target that is not a
-// regular file is refused and left alone. On any failure the target is
-// as it was and no temporary file is left.
+// renamed over the target in one step, so that at no moment is the name
+// missing. An existing target keeps its permissions (and, where allowed,
+// its owner and group; on Windows its attributes); a symbolic link to a
+// regular file is followed and its target replaced. An existing target that
+// is not a regular file is refused and left alone. On any failure the
+// target is as it was and no temporary file is left (on Windows, one that
+// cannot be removed is named in the message).
 //
 // unchangedSince: when given, the target must still be the file that stamp
 // describes just before it is replaced; otherwise FileChangedError and

@@ -12,6 +12,9 @@ if [ ! -f "$zip" ] || [ ! -f "$setup" ]; then
     exit 77
 fi
 export WINEDEBUG=-all
+# The shortcut and the file types stay in the prefix: without
+# winemenubuilder, Wine copies neither to this machine's own menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # A command that fails on its own says which, instead of ending the check
 # without a word.
@@ -89,13 +92,13 @@ if [ "$window_in_zip" = 1 ]; then
     # "Open with" for both kinds of park, and nothing more.
     windir="$(winepath -w "$dir" 2>/dev/null | tr -d '\r')"
     [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the installer took over the game's .SV4 association"
-    if wine reg query "$classes\.TD4" /ve 2>/dev/null | grep -q REG_SZ; then fail "the installer set a default for .TD4"; fi
+    case "$(reg_value "$classes\.TD4" "")" in "" | "(value not set)") ;; *) fail "the installer set a default for .TD4" ;; esac
     for ext in SV4 TD4; do
         has_value "$classes\.$ext\OpenWithProgids" "$progid" || fail "not under Open with for .$ext"
         has_value "$classes\Applications\qmv-save-game-modifier.exe\SupportedTypes" ".$ext" ||
             fail "the application entry does not list .$ext"
     done
-    for key in "$classes\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+    for key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
         command="$(reg_value "$key\shell\open\command" "")"
         [ "$command" = "\"$windir\\qmv-save-game-modifier.exe\" \"%1\"" ] || fail "open command under $key: '$command'"
     done
@@ -133,6 +136,7 @@ if [ "$window_in_zip" = 1 ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev
     wine cmd /c "$(winepath -w "$dir/../uninstall-now.bat")" </dev/null >/dev/null 2>&1 || code=$?
     rm -f "$dir/../uninstall-now.bat"
     [ "$code" != 0 ] || fail "the uninstaller reported success while the program ran"
+    echo "uninstalling while the program ran: exit $code"
     for f in qmv-save-game-modifier.exe sv4tool.exe README.txt Uninstall.exe; do
         [ -f "$dir/$f" ] || fail "uninstalling while the program ran removed $f"
     done
@@ -154,7 +158,7 @@ if [ "$window_in_zip" = 1 ]; then
     for ext in SV4 TD4; do
         if has_value "$classes\.$ext\OpenWithProgids" "$progid"; then fail "still under Open with for .$ext"; fi
     done
-    for key in "$classes\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+    for key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
         if wine reg query "$key" >/dev/null 2>&1; then fail "$key is still there"; fi
     done
     [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the uninstaller removed the game's .SV4 association"

@@ -528,10 +528,12 @@ TEST(WindowsFiles, AFileInTheRootOfADriveIsReplaced) {
     const std::wstring name = L"qmv-root-" + std::to_wstring(::GetCurrentProcessId()) + L".SV4";
     const Bytes old(20000, 0x11);
     const Bytes converted(kPark.rbegin(), kPark.rend());
-    const auto leftovers = [] {
+    // Temporary files of this process: other tests may write there too.
+    const std::string ours = ".qmv-" + std::to_string(::GetCurrentProcessId()) + "-";
+    const auto leftovers = [&] {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(L"C:\\"))
-            if (Utf8FromPath(entry.path().filename()).rfind(".qmv-", 0) == 0)
+            if (Utf8FromPath(entry.path().filename()).rfind(ours, 0) == 0)
                 found.push_back(Utf8FromPath(entry.path()));
         return found;
     };

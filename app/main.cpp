@@ -367,14 +367,7 @@ int TMainForm::ShowEditSceneryDialog() {
 }
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
-    SceneryOptions options;
-    if (EditSceneryDlg) {
-        const QCheckBox* boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
-                                    EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
-        for (size_t i = 0; i < SceneryChoices.size(); ++i)
-            options.*SceneryChoices[i].option = boxes[i]->isChecked();
-    }
-    return options;
+    return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{};
 }
 
 void TMainForm::ProcessPendingEvents() {

@@ -59,8 +59,8 @@ Json InfoJson(const std::string& file, const FileFacts* f, const std::string& er
                 {"end", f->survey.MapComplete ? Json(uint64_t(f->survey.MapEnd)) : Json(nullptr)}};
     if (f->survey.MapComplete) {
         Json counts = Json::object();
-        for (const Conversion& c : Conversions())
-            counts[c.key] = uint64_t(f->survey.*c.count);
+        for (const Conversion& c : Conversions)
+            counts[c.key] = uint64_t(f->survey.*c.Count());
         o["would_change"] = counts;
     } else {
         o["would_change"] = nullptr;
@@ -106,7 +106,7 @@ std::string InfoText(const std::string& file, const FileFacts& f) {
     }
     if (f.survey.MapComplete) {
         line("park map", "complete, 16384 tiles, ends at byte " + std::to_string(f.survey.MapEnd));
-        line("would change", Counts(f.survey, AllConversions()));
+        line("would change", Counts(f.survey, kAllConversions));
     } else {
         line("park map", "incomplete");
         line("would change", "nothing: the map is incomplete");

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "description/Conversions.h"
 #include "description/EditScenery.h"
 #include "description/FileTypes.h"
 #include "description/Program.h"
@@ -45,16 +46,8 @@ namespace qmv::web {
 
 namespace {
 
-constexpr int kRoads = 1, kSphinx = 2, kMineShaft = 4, kRepair = 8;
-
-SceneryOptions OptionsOf(int bits) {
-    SceneryOptions o;
-    o.MakeRoads = (bits & kRoads) != 0;
-    o.SphinxToHouse = (bits & kSphinx) != 0;
-    o.MineShaftToHouse = (bits & kMineShaft) != 0;
-    o.RepairVandalism = (bits & kRepair) != 0;
-    return o;
-}
+// The page numbers its boxes as the rows of Conversions: bit i for row i.
+SceneryOptions OptionsOf(int bits) { return OptionsFromBits(static_cast<unsigned>(bits)); }
 
 struct OpenFile {
     std::string name;
@@ -179,13 +172,13 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();
-    for (const SceneryChoice& c : SceneryChoices)
+    for (const Conversion& c : Conversions)
         j["choices"].push_back(c.caption);
     j["phases"] = {PhaseName(EditPhase::Decoding), PhaseName(EditPhase::Modifying), PhaseName(EditPhase::Encoding)};
     j["done"] = DoneText;
     j["mapName"] = kParkMapName;
     j["legend"] = Json::array();
-    for (const TileLegendEntry& e : kTileLegend)
+    for (const TileLegendEntry& e : TileLegend())
         j["legend"].push_back({{"rgb", e.rgb}, {"name", e.name}});
     j["mark"] = {{"rgb", kMarkColour}, {"name", kMarkLegend}};
     const FileDialogTypes& types = OpenDialogTypes();

@@ -502,14 +502,7 @@ int TMainForm::ShowEditSceneryDialog() {
 }
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
-    SceneryOptions options;
-    if (EditSceneryDlg) {
-        const HWND boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
-                              EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
-        for (size_t i = 0; i < SceneryChoices.size(); ++i)
-            options.*SceneryChoices[i].option = TEditSceneryDlg::Checked(boxes[i]);
-    }
-    return options;
+    return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{};
 }
 
 void TMainForm::ProcessPendingEvents() {

@@ -44,9 +44,9 @@ void Tick(TEditSceneryDlg& dlg, HWND box) {
 }
 
 SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
-    return {TEditSceneryDlg::Checked(dlg.MakeRoadsCheckBox), TEditSceneryDlg::Checked(dlg.SphinxToHouseCheckBox),
-            TEditSceneryDlg::Checked(dlg.MineShaftToHouseCheckBox),
-            TEditSceneryDlg::Checked(dlg.RepairVandalismCheckBox)};
+    return {TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)), TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)),
+            TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)),
+            TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism))};
 }
 
 TEST(Win32ParkMap, FollowsTheBoxes) {
@@ -57,8 +57,8 @@ TEST(Win32ParkMap, FollowsTheBoxes) {
     TParkMapView& view = *dlg.ParkMapPanel;
     EXPECT_EQ(TextOf(view.Handle), "Park map");
     EXPECT_EQ(TextOf(view.Notice), "");
-    const HWND boxes[] = {dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
-                          dlg.RepairVandalismCheckBox};
+    const HWND boxes[] = {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                          dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)};
     for (int box : {-1, 0, 1, 3, 0, 2, 1, 3}) {
         if (box >= 0)
             Tick(dlg, boxes[box]);
@@ -88,7 +88,7 @@ TEST(Win32ParkMap, SaysWhatIsPointedAt) {
         EXPECT_EQ(TextOf(view.Line), TileLine(map, t.row, t.column, BoxesOf(dlg)));
     }
     SendMessageW(view.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(ppt / 2, ppt / 2));
-    Tick(dlg, dlg.MakeRoadsCheckBox);
+    Tick(dlg, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads));
     EXPECT_EQ(TextOf(view.Line), TileLine(map, 0, 0, BoxesOf(dlg)));
     SendMessageW(view.Handle, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(TextOf(view.Line), MapCountsLine(map, BoxesOf(dlg)));
@@ -133,7 +133,7 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
     EXPECT_LE(notice.bottom, client.bottom);
     // Not a tab stop: Tab goes through the designed controls only.
     EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
-    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.RepairVandalismCheckBox, FALSE), dlg.OKBtn);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
 }
 
 } // namespace

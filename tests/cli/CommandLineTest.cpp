@@ -83,6 +83,11 @@ TEST(Sv4ToolHelp, ConvertAndMapHaveAFlagForEachConversion) {
         EXPECT_NE(map.find(" " + flag + " Marks the tiles that \"" + c.caption + "\" changes. "), std::string::npos)
             << map;
         EXPECT_NE(map.find("[" + flag + "]"), std::string::npos) << "in the usage line";
+        SceneryReport counted;
+        counted.*c.Count() = 2;
+        SceneryOptions only;
+        only.*c.Option() = true;
+        EXPECT_EQ(Counts(counted, only), std::string(c.counted) + " 2");
     }
     EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, kAllConversions),
               "roads 464, Sphinx 1, mine shafts 2, repairs 22");

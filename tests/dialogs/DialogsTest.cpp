@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "description/Conversions.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
 #include "dialogs/ParkMapView.h"
@@ -131,6 +132,14 @@ private slots:
             // The whole caption can be read.
             QVERIFY(b.box->width() >= b.box->sizeHint().width());
             QVERIFY(b.box->geometry().right() < 313);
+        }
+        // A box for every row of the table, named and captioned as the row says.
+        QCOMPARE(dlg.findChildren<QCheckBox*>().size(), qsizetype(Conversions.size()));
+        for (size_t i = 0; i < Conversions.size(); ++i) {
+            QCheckBox* box = dlg.findChild<QCheckBox*>(Conversions[i].checkBox);
+            QVERIFY(box);
+            QCOMPARE(box, dlg.CheckBoxes[i]);
+            QCOMPARE(box->text(), QString::fromUtf8(Conversions[i].caption));
         }
         QCOMPARE(dlg.OKBtn->text(), QString("OK"));
         QCOMPARE(dlg.OKBtn->geometry(), QRect(79, 180, 75, 25));

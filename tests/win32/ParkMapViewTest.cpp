@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "description/Conversions.h"
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "testkit/SavedGameBuilder.h"
@@ -134,6 +135,28 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
     // Not a tab stop: Tab goes through the designed controls only.
     EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
     EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
+}
+
+// A box for every row of the table, captioned as the row says, in its
+// order from the top and in the tab order after Cancel.
+TEST(Win32EditScenery, HasABoxForEveryConversion) {
+    TEditSceneryDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.Handle);
+    HWND previous = dlg.CancelBtn;
+    LONG top = -1;
+    for (size_t i = 0; i < Conversions.size(); ++i) {
+        const HWND box = dlg.CheckBoxes[i];
+        SCOPED_TRACE(Conversions[i].caption);
+        ASSERT_TRUE(box && GetParent(box) == dlg.Handle);
+        EXPECT_EQ(TextOf(box), Conversions[i].caption);
+        EXPECT_EQ(dlg.CheckBoxOf(Conversions[i].Option()), box);
+        EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, previous, FALSE), box);
+        RECT r{};
+        GetWindowRect(box, &r);
+        EXPECT_GT(r.top, top);
+        top = r.top;
+        previous = box;
+    }
 }
 
 } // namespace

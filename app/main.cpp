@@ -366,9 +366,7 @@ int TMainForm::ShowEditSceneryDialog() {
     return EditSceneryDlg->exec();
 }
 
-SceneryOptions TMainForm::SceneryCheckBoxes() {
-    return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{};
-}
+SceneryOptions TMainForm::SceneryCheckBoxes() { return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{}; }
 
 void TMainForm::ProcessPendingEvents() {
     // Repaints and the like run; clicks and keys stay queued until the

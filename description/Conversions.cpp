@@ -4,6 +4,8 @@ namespace qmv {
 
 namespace {
 
+// One row a conversion, its fields grouped as in Conversion.
+// clang-format off
 constexpr std::array<Conversion, kConversionCount> kRows = {{
     {&kSceneryConversions[0],
      "Convert double wide tarmac paths to roads", "MakeRoadsCheckBox", 249,
@@ -38,6 +40,7 @@ constexpr std::array<Conversion, kConversionCount> kRows = {{
      "vandalized path", "is repaired", "could be repaired",
      0xFF2020, "a vandalized path (repair would change it)", 2},
 }};
+// clang-format on
 
 constexpr bool RowsFollowTheWalk() {
     for (size_t i = 0; i < kConversionCount; ++i)

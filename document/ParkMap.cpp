@@ -110,9 +110,7 @@ TileClass ClassOfHolds(uint16_t holds, const SceneryOptions& applied) {
     return (holds & kHoldsPath) ? PathClass() : OtherClass();
 }
 
-bool HoldsChange(uint16_t holds, const SceneryOptions& chosen) {
-    return (holds & Bits(chosen, HoldsConversion)) != 0;
-}
+bool HoldsChange(uint16_t holds, const SceneryOptions& chosen) { return (holds & Bits(chosen, HoldsConversion)) != 0; }
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -261,13 +259,25 @@ std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile) {
     return TilePosition{y / pixelsPerTile, x / pixelsPerTile};
 }
 
-std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen) {
-    const SceneryReport r = map.Counts(chosen);
+namespace {
+
+std::string CountsLine(const SceneryReport& r) {
     std::string line;
     for (const Conversion& c : Conversions)
         if (const size_t n = r.*c.Count())
             line += (line.empty() ? "" : ", ") + Plural(n, c.willConvert.one, c.willConvert.many);
     return line.empty() ? "Nothing to convert" : line;
+}
+
+} // namespace
+
+std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen) { return CountsLine(map.Counts(chosen)); }
+
+std::string LongestCountsLine() {
+    SceneryReport r;
+    for (const SceneryConversion& c : kSceneryConversions)
+        r.*c.count = 888888;
+    return CountsLine(r);
 }
 
 std::string TileText(const ParkMap& map, int row, int column, const SceneryOptions& chosen) {
@@ -285,7 +295,8 @@ std::string TileText(const ParkMap& map, int row, int column, const SceneryOptio
         const char* name = PathGround.tileSubject;
         for (const LegendRow& row : Legend())
             if (row.conversion >= 0 && (h & HoldsConversion(size_t(row.conversion))) &&
-                OnPaths(Conversions[size_t(row.conversion)].Rule()) && Conversions[size_t(row.conversion)].tileSubject) {
+                OnPaths(Conversions[size_t(row.conversion)].Rule()) &&
+                Conversions[size_t(row.conversion)].tileSubject) {
                 name = Conversions[size_t(row.conversion)].tileSubject;
                 break;
             }

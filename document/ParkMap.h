@@ -143,6 +143,9 @@ std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile);
 // roads, 22 vandalized objects repaired"; "Nothing to convert" when they
 // change nothing.
 std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen);
+// The line of counts at its longest, every conversion at a count of six
+// digits: the room a view keeps for it.
+std::string LongestCountsLine();
 
 // What a tile holds and what the ticked boxes do to it: "path: becomes a
 // road", "Sphinx: could become a house; path: nothing to convert".

@@ -61,8 +61,7 @@ QMV_TARGET_WIDE QMV_FORCE_INLINE __mmask8 RuleWide(__m512i v, __m512i& out, __mm
                                                 _mm512_set1_epi64(int64_t(rule.value)));
     if constexpr (rule.nibbles != 0xFFFF) {
         const __m512i nibble = _mm512_and_si512(_mm512_srli_epi64(v, rule.nibbleAt), _mm512_set1_epi64(0x0F));
-        hit &= _mm512_test_epi64_mask(_mm512_srlv_epi64(_mm512_set1_epi64(rule.nibbles), nibble),
-                                      _mm512_set1_epi64(1));
+        hit &= _mm512_test_epi64_mask(_mm512_srlv_epi64(_mm512_set1_epi64(rule.nibbles), nibble), _mm512_set1_epi64(1));
     }
     if constexpr (Apply) {
         __m512i to = out;

@@ -82,16 +82,25 @@ inline constexpr uint64_t kKindBits = 0x3C;
 
 // A path of byte 4 0x10 whose byte 6 has a high nibble of 3, 6, 9 or 12
 // gets byte 4 0x40.
-inline constexpr ElementRule kRoadRule{kKindBits | AtByte(4, 0xFF), kKindPath | AtByte(4, 0x10), 52,
-                                       1 << 3 | 1 << 6 | 1 << 9 | 1 << 12, AtByte(4, 0xFF), AtByte(4, 0x40), 0};
+inline constexpr ElementRule kRoadRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                       .value = kKindPath | AtByte(4, 0x10),
+                                       .nibbleAt = 52,
+                                       .nibbles = 1 << 3 | 1 << 6 | 1 << 9 | 1 << 12,
+                                       .clear = AtByte(4, 0xFF),
+                                       .set = AtByte(4, 0x40)};
 // Kind 0x18 with byte 4 2 (the Sphinx) gets 3.
-inline constexpr ElementRule kSphinxRule{kKindBits | AtByte(4, 0xFF), kKindScenery | AtByte(4, kSphinx), 0, 0xFFFF,
-                                         AtByte(4, 0xFF), AtByte(4, 3), 0};
+inline constexpr ElementRule kSphinxRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                         .value = kKindScenery | AtByte(4, kSphinx),
+                                         .clear = AtByte(4, 0xFF),
+                                         .set = AtByte(4, 3)};
 // Kind 0x18 with byte 4 9 (the mine shaft) gets 1.
-inline constexpr ElementRule kMineShaftRule{kKindBits | AtByte(4, 0xFF), kKindScenery | AtByte(4, kMineShaft), 0,
-                                            0xFFFF, AtByte(4, 0xFF), AtByte(4, 1), 0};
+inline constexpr ElementRule kMineShaftRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                            .value = kKindScenery | AtByte(4, kMineShaft),
+                                            .clear = AtByte(4, 0xFF),
+                                            .set = AtByte(4, 1)};
 // A path whose byte 5 has a low nibble of 8 to 15 gets 7 less there.
-inline constexpr ElementRule kRepairRule{kKindBits, kKindPath, 40, 0xFF00, 0, 0, AtByte(5, 7)};
+inline constexpr ElementRule kRepairRule{
+    .mask = kKindBits, .value = kKindPath, .nibbleAt = 40, .nibbles = 0xFF00, .subtract = AtByte(5, 7)};
 
 // A conversion as the walk knows it: the option that switches it on, the
 // count it adds to and its rule.

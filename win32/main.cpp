@@ -501,9 +501,7 @@ int TMainForm::ShowEditSceneryDialog() {
     return EditSceneryDlg->ShowModal();
 }
 
-SceneryOptions TMainForm::SceneryCheckBoxes() {
-    return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{};
-}
+SceneryOptions TMainForm::SceneryCheckBoxes() { return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{}; }
 
 void TMainForm::ProcessPendingEvents() {
     // Repaints only: clicks and keys stay queued until the command has

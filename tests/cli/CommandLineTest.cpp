@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 

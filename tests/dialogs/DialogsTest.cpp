@@ -78,8 +78,10 @@ const FileFacts& SoundFacts() {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
-    return {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->isChecked(), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->isChecked(),
-            dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)->isChecked(), dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->isChecked()};
+    return {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->isChecked()};
 }
 
 void MoveTo(QWidget* w, QPoint at) {
@@ -147,8 +149,10 @@ private slots:
         QCOMPARE(dlg.CancelBtn->geometry(), QRect(159, 180, 75, 25));
         QVERIFY(dlg.OKBtn->isDefault());
         QCOMPARE(TabChain(&dlg, dlg.OKBtn, 7),
-                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
-                                  dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), dlg.OKBtn}));
+                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), dlg.OKBtn}));
     }
 
     void editSceneryResults_data() {
@@ -239,7 +243,9 @@ private slots:
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QString("Park map"));
         QVERIFY(view->Notice->text().isEmpty());
-        QCheckBox* boxes[] = {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+        QCheckBox* boxes[] = {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                              dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                              dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
                               dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)};
         const int clicks[] = {-1, 0, 0, 1, 2, 3, 1, 3, 0, 2, 1, 3, 2};
         for (int box : clicks) {
@@ -260,6 +266,34 @@ private slots:
             QVERIFY2(same, qPrintable(counts));
         }
         QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, true, true, true})));
+    }
+
+    // With every box ticked the counts take more than two lines; they and
+    // the notice under them are shown whole.
+    void parkMapCountsLineIsShownWhole() {
+        using testkit::PathElement;
+        using testkit::SceneryElement;
+        testkit::SavedGameBuilder park;
+        for (int t = 0; t < 464; ++t)
+            park.Tile(t) = {PathElement(0x10, 0x00, 0x30)};
+        for (int t = 0; t < 22; ++t)
+            park.Tile(1000 + t) = {PathElement(0x20, 0x0C, 0x30)};
+        park.Tile(2000) = {SceneryElement(kSphinx)};
+        park.Tile(2001) = {SceneryElement(kMineShaft)};
+        park.Tile(2002) = {SceneryElement(kMineShaft)};
+        const FileFacts facts = FactsOf(park.Encoded());
+        TEditSceneryDlg dlg;
+        dlg.ShowMap(facts.map, "This saved game is damaged: its file checksum does not match its contents.");
+        for (QCheckBox* box : dlg.CheckBoxes)
+            box->setChecked(true);
+        QLabel* line = dlg.ParkMapPanel->Line;
+        QLabel* notice = dlg.ParkMapPanel->Notice;
+        QCOMPARE(line->text(), QString("464 path tiles become roads, 1 Sphinx becomes a house, 2 mine shafts become "
+                                       "houses, 22 vandalized objects repaired"));
+        for (QLabel* label : {line, notice})
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+        QVERIFY(line->geometry().bottom() < notice->geometry().top());
+        QVERIFY(notice->geometry().bottom() < dlg.height());
     }
 
     void parkMapSaysWhatIsPointedAt() {
@@ -359,15 +393,18 @@ private slots:
         QVERIFY(view->Side() * dpr >= kMapSide * view->PixelsPerTile());
         QCOMPARE(view->Line->geometry().top(), view->geometry().bottom() + 1 + 4);
         // Not over the designed controls.
-        for (QWidget* w : std::initializer_list<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
-                                                         dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
-                                                         dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)})
             QVERIFY(!w->geometry().intersects(view->geometry()) && !w->geometry().intersects(view->Line->geometry()));
         const QImage shot = view->grab().toImage();
         QCOMPARE(shot.width(), kMapSide * view->PixelsPerTile());
         // The first tile, a road-to-be, in its colour, exactly a tile wide.
         const int ppt = view->PixelsPerTile();
-        QCOMPARE(shot.pixelColor(ppt / 2, ppt / 2).rgb() & 0xFFFFFF, TileColour(ClassOfConversion(&SceneryOptions::MakeRoads)));
+        QCOMPARE(shot.pixelColor(ppt / 2, ppt / 2).rgb() & 0xFFFFFF,
+                 TileColour(ClassOfConversion(&SceneryOptions::MakeRoads)));
     }
 
     void aboutLayout() {

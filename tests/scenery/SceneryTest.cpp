@@ -295,7 +295,8 @@ TEST(SceneryRules, KeepToWhatTheWalkAndTheMapRelyOn) {
                     continue;
                 ASSERT_EQ(b.Applies(once), b.Applies(v)) << std::hex << v << ": rule " << i << " changes rule " << j;
                 if (b.Applies(v)) {
-                    ASSERT_EQ(b.Changed(once), a.Changed(b.Changed(v))) << std::hex << v << ": rules " << i << ", " << j;
+                    ASSERT_EQ(b.Changed(once), a.Changed(b.Changed(v)))
+                        << std::hex << v << ": rules " << i << ", " << j;
                 }
             }
         }

@@ -41,6 +41,8 @@ struct Shape {
     size_t size;
     Park (*make)(size_t, uint32_t);
     bool park;
+    // Judged against memcpy of its output too: blocks of 40 to 125 bytes.
+    bool longBlocks = false;
 };
 
 Park MakeParkShape(size_t size, uint32_t seed) { return MakePark(size, seed); }
@@ -51,7 +53,7 @@ const Shape kShapes[] = {
     {"park-150KB", kSmall, MakeSmallPark, true},
     {"park", 2 * kMiB, MakeParkShape, true},
     {"park-8MiB", 8 * kMiB, MakeParkShape, true},
-    {"long-blocks", 2 * kMiB, MakeLongBlocks, false},
+    {"long-blocks", 2 * kMiB, MakeLongBlocks, false, true},
     {"noisy", 2 * kMiB, MakeNoisy, false},
     {"records-150KB", kSmall, MakeRecords, false},
     {"records", 2 * kMiB, MakeRecords, false},
@@ -419,8 +421,6 @@ template <typename F> double Seconds(F&& work) {
 // output (memory speed plus a little work per block), which is a target of
 // 0.5x as fast.
 constexpr double kDecoderTarget = 1.3, kEncoderTarget = 1.3, kMemcpyTarget = 0.5;
-// Long blocks: a mean of this many decoded bytes per block or more.
-constexpr double kLongBlocksFrom = 40;
 // Rounds at the least in every contest, however long they take.
 constexpr size_t kMinRounds = 40;
 
@@ -473,7 +473,7 @@ std::vector<Contest> ContestsOf(const Shape& shape, KernelFlags kernels) {
     };
     std::vector<Contest> contests{{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, decode, tiffDecode},
                                   {"EncodeSavedGame", "libtiff-encode", kEncoderTarget, encode, tiffEncode}};
-    if (Data(shape, 0).meanBlock >= kLongBlocksFrom)
+    if (shape.longBlocks)
         contests.push_back({"DecodeSavedGame", "memcpy", kMemcpyTarget, decode, memcpyOut});
     return contests;
 }

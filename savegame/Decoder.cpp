@@ -103,7 +103,10 @@ template <class Word> QMV_FORCE_INLINE void WholeBlockByMask(const uint8_t* in, 
         std::memcpy(out + k, &word, sizeof(Word));
     }
     out += 1 + ((c ^ run) - run);
-    pos += 2 + (c & ~run);
+    // A choice between two sums rather than a mask on c: the next block's
+    // control byte waits for this, one operation fewer after the load.
+    const int64_t afterLiteral = pos + c, afterRun = pos;
+    pos = 2 + (c >= 0 ? afterLiteral : afterRun);
 }
 
 // Where the long blocks go by kind: the first blocks of the file show

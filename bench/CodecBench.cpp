@@ -414,7 +414,7 @@ template <typename F> double Seconds(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The targets, on every shape, with both processors free and with one,
+// The targets, on every shape, with every processor free and with one,
 // on the machine's own kernels and on the portable ones: the decoder and
 // the encoder, both checksums included, at least 1.3x as fast as libtiff's;
 // the decoder on long blocks within twice the time of a memcpy of its

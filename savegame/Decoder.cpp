@@ -256,13 +256,15 @@ bool DecodeWhatFits(Decoding& d, MemoryStream& room, [[maybe_unused]] KernelFlag
 
 // The room once the first ran out, where the part decoded so far tells
 // what the rest decodes to: the rest of the input taken to decode as the
-// part before it did, an eighth and kDecodeRoom more. Never more than
-// the rest of the input once more: every two bytes of input decode to at
-// least one, so the room stays within twice the data.
+// part before it did, with a part in kGuessSlack and kDecodeRoom more,
+// since a guess that falls short costs a walk over the rest. Never more
+// than the rest of the input once more: every two bytes of input decode to
+// at least one, so the room stays within twice the data.
+constexpr uint64_t kGuessSlack = 8;
 size_t GuessedRoom(const Decoding& d) {
     const uint64_t left = uint64_t(d.n - d.pos);
     const uint64_t guess = left * d.done / uint64_t(d.pos);
-    return d.done + static_cast<size_t>(std::min(guess + guess / 8, d.done + left)) + kDecodeRoom;
+    return d.done + static_cast<size_t>(std::min(guess + guess / kGuessSlack, d.done + left)) + kDecodeRoom;
 }
 
 // The room for the data exactly, sized by walking the blocks that are left.

@@ -52,8 +52,10 @@ inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
 enum class LongBlocks { Auto, ByKind, ByMask };
 
 // The room the decoder starts with beyond the size of a file below
-// kOnePassBelow: such a file whose data is no larger than that is decoded
-// in one pass, without sizing its blocks first.
+// kOnePassBelow: such a file is decoded in one pass, without sizing its
+// blocks first; where its data is larger, the room is grown once by a
+// guess from the part decoded, and only where that falls short are the
+// remaining blocks sized.
 inline constexpr size_t kDecodeRoom = size_t(128) << 10;
 inline constexpr uint64_t kOnePassBelow = uint64_t(4) << 20;
 

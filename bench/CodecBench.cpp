@@ -41,6 +41,8 @@ struct Shape {
     size_t size;
     Park (*make)(size_t, uint32_t);
     bool park;
+    // Judged against memcpy of its output too: blocks of 40 to 125 bytes.
+    bool longBlocks = false;
 };
 
 Park MakeParkShape(size_t size, uint32_t seed) { return MakePark(size, seed); }
@@ -51,7 +53,7 @@ const Shape kShapes[] = {
     {"park-150KB", kSmall, MakeSmallPark, true},
     {"park", 2 * kMiB, MakeParkShape, true},
     {"park-8MiB", 8 * kMiB, MakeParkShape, true},
-    {"long-blocks", 2 * kMiB, MakeLongBlocks, false},
+    {"long-blocks", 2 * kMiB, MakeLongBlocks, false, true},
     {"noisy", 2 * kMiB, MakeNoisy, false},
     {"records-150KB", kSmall, MakeRecords, false},
     {"records", 2 * kMiB, MakeRecords, false},
@@ -64,9 +66,9 @@ const Shape kShapes[] = {
     {"mixed-long-8MiB", 8 * kMiB, MakeMixedLong, false},
 };
 
-// The kernels of the conversions: the processor's, or with
-// QMV_BENCH_PORTABLE set those every processor runs.
-KernelFlags g_kernels = ProcessorKernels();
+// The kernels of the table: the processor's, or those QMV_KERNELS caps
+// them to.
+const KernelFlags g_kernels = ProcessorKernels();
 
 struct Prepared {
     Park park;
@@ -204,22 +206,6 @@ void TiffEncode(benchmark::State& state, const Shape& shape) {
 // The encoder's parts called one after another, into fresh memory as the
 // encoder's own output is: the inner value's checksum, the blocks, the
 // FileChecksum of the body.
-double EncodeByParts(const Park& park) {
-    std::vector<uint8_t> data = park.decoded;
-    MemoryStream body;
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t inner = DataChecksumOf(data.data(), data.size() - 4);
-    WriteLE32(data.data() + data.size() - 4, inner);
-    body.Resize(MaxCodedBodySize(data.size()) + 4);
-    const size_t m = EncodeBlocks(data.data(), data.size(), body.Data());
-    const uint32_t sum = FileChecksumOf(body.Data(), m);
-    WriteLE32(body.Data() + m, sum + kAddendNonZeroInner);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (m + 4 != park.coded.size())
-        std::abort();
-    return t;
-}
-
 void Parts(benchmark::State& state, const Shape& shape) {
     size_t call = 0;
     for (auto _ : state) {
@@ -417,8 +403,6 @@ struct Contest {
     const char* name;
     const char* peer;
     double target;
-    // Judged by the median of the rounds' ratios instead of the best calls.
-    bool byMedian;
     // Each returns the seconds of one timed call on the data of the round
     // it is given; set-up and clean-up are left out of it.
     std::function<double(size_t)> ours, theirs;
@@ -430,29 +414,36 @@ template <typename F> double Seconds(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The targets: the decoder and the encoder at least 1.2x as fast as
-// libtiff's, the encoder 1.5x on parks with both processors free; the
-// encoder as a whole no slower than its parts one after another. Where the
-// encoder is little faster than its parts, that contest compares two codes
-// doing nearly the same work: it is judged by the median of the paired
-// rounds, in which both meet the same state of the machine, rather than by
-// two best calls, each of which one quiet moment decides. The parts against
-// themselves, at a load of 7 on two processors, gave best-call ratios of
-// 0.80 to 1.30 and medians of 0.97 to 1.09: 0.95 is what this resolves.
-constexpr double kDecoderTarget = 1.2, kEncoderTarget = 1.2, kParkEncoderTarget = 1.5, kPartsTarget = 0.95;
+// The targets, on every shape, with every processor free and with one,
+// on the machine's own kernels and on the portable ones: the decoder and
+// the encoder, both checksums included, at least 1.3x as fast as libtiff's;
+// the decoder on long blocks within twice the time of a memcpy of its
+// output (memory speed plus a little work per block), which is a target of
+// 0.5x as fast.
+constexpr double kDecoderTarget = 1.3, kEncoderTarget = 1.3, kMemcpyTarget = 0.5;
 // Rounds at the least in every contest, however long they take.
 constexpr size_t kMinRounds = 40;
 
-std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
-    auto decode = [&shape](size_t round) {
+std::vector<Contest> ContestsOf(const Shape& shape, KernelFlags kernels) {
+    auto decode = [&shape, kernels](size_t round) {
         const Park& park = Data(shape, round).park;
         MemoryStream stream;
         stream.Assign(park.coded.data(), park.coded.size());
-        const double t = Seconds([&] { DecodeSavedGame(stream); });
+        const double t = Seconds([&] { DecodeSavedGame(stream, kernels); });
         if (static_cast<size_t>(stream.Size()) != park.decoded.size() ||
             !std::equal(park.decoded.begin(), park.decoded.end(), stream.Data()))
             std::abort();
         return t;
+    };
+    // Into fresh memory from the same allocator, as the decoders' output.
+    auto memcpyOut = [&shape](size_t round) {
+        const Park& park = Data(shape, round).park;
+        MemoryStream out;
+        return Seconds([&] {
+            out.Resize(park.decoded.size());
+            std::memcpy(out.Data(), park.decoded.data(), park.decoded.size());
+            benchmark::ClobberMemory();
+        });
     };
     auto tiffDecode = [&shape](size_t round) {
         const Prepared& data = Data(shape, round);
@@ -463,11 +454,11 @@ std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
                 std::abort();
         });
     };
-    auto encode = [&shape](size_t round) {
+    auto encode = [&shape, kernels](size_t round) {
         const Park& park = Data(shape, round).park;
         MemoryStream stream;
         stream.Assign(park.decoded.data(), park.decoded.size());
-        const double t = Seconds([&] { EncodeSavedGame(stream, "C:\\Parks\\Park.SV4"); });
+        const double t = Seconds([&] { EncodeSavedGame(stream, "C:\\Parks\\Park.SV4", kernels); });
         if (static_cast<size_t>(stream.Size()) != park.coded.size() ||
             !std::equal(park.coded.begin(), park.coded.end(), stream.Data()))
             std::abort();
@@ -480,11 +471,11 @@ std::vector<Contest> ContestsOf(const Shape& shape, bool bothProcessors) {
                 std::abort();
         });
     };
-    auto parts = [&shape](size_t round) { return EncodeByParts(Data(shape, round).park); };
-    const double encoderTarget = shape.park && bothProcessors ? kParkEncoderTarget : kEncoderTarget;
-    return {{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, false, decode, tiffDecode},
-            {"EncodeSavedGame", "libtiff-encode", encoderTarget, false, encode, tiffEncode},
-            {"EncodeSavedGame", "encoder-parts", kPartsTarget, true, encode, parts}};
+    std::vector<Contest> contests{{"DecodeSavedGame", "libtiff-decode", kDecoderTarget, decode, tiffDecode},
+                                  {"EncodeSavedGame", "libtiff-encode", kEncoderTarget, encode, tiffEncode}};
+    if (shape.longBlocks)
+        contests.push_back({"DecodeSavedGame", "memcpy", kMemcpyTarget, decode, memcpyOut});
+    return contests;
 }
 
 bool NameListed(std::string_view list, std::string_view name) {
@@ -498,7 +489,7 @@ bool NameListed(std::string_view list, std::string_view name) {
 }
 
 // Prints the contests of every shape and returns how many missed.
-int RunContests(double secondsEach, bool bothProcessors) {
+int RunContests(double secondsEach, KernelFlags kernels) {
     int missed = 0;
     // QMV_BENCH_SHAPES: the shapes whose contests run, by name, separated
     // by commas (default all).
@@ -506,7 +497,7 @@ int RunContests(double secondsEach, bool bothProcessors) {
     for (const Shape& s : kShapes) {
         if (only != nullptr && *only != '\0' && !NameListed(only, s.name))
             continue;
-        for (const Contest& c : ContestsOf(s, bothProcessors)) {
+        for (const Contest& c : ContestsOf(s, kernels)) {
             c.ours(0), c.theirs(0); // warm up both
             std::vector<double> ours, theirs, ratios;
             double spent = 0;
@@ -524,12 +515,12 @@ int RunContests(double secondsEach, bool bothProcessors) {
             std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
             const double median = ratios[ratios.size() / 2];
             const double times = bestTheirs / bestOurs;
-            const bool holds = (c.byMedian ? median : times) >= c.target;
+            const bool holds = times >= c.target;
             missed += holds ? 0 : 1;
             std::printf("  %-16s %-15s %9.1f us  %-14s %9.1f us: %5.2fx as fast (median %5.2fx, %4zu rounds), "
-                        "target %.2fx%s %s\n",
+                        "target %.2fx %s\n",
                         s.name, c.name, bestOurs * 1e6, c.peer, bestTheirs * 1e6, times, median, ours.size(),
-                        c.target, c.byMedian ? " (median)" : "", holds ? "holds" : "MISSED");
+                        c.target, holds ? "holds" : "MISSED");
             std::fflush(stdout);
         }
     }
@@ -564,10 +555,12 @@ private:
 // The contests once with every processor free, then pinned to one
 // processor with the other kept busy (or just pinned, where there is no
 // other). Returns how many missed in both.
-int RunBothWays(double secondsEach) {
-    std::printf("\nSide by side, call by call, alternating (best call of each, median of the rounds' ratios).\n");
-    std::printf("\nBoth processors free:\n");
-    int missed = RunContests(secondsEach, true);
+int RunBothWays(double secondsEach, KernelFlags kernels) {
+    std::printf("\nSide by side, call by call, alternating (best call of each, median of the rounds' ratios),\n"
+                "kernels %s.\n",
+                KernelSetName(kernels));
+    std::printf("\nEvery processor free (kernels %s):\n", KernelSetName(kernels));
+    int missed = RunContests(secondsEach, kernels);
 
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -587,9 +580,9 @@ int RunBothWays(double secondsEach) {
         std::unique_ptr<BusyProcessor> busy;
         if (other >= 0)
             busy = std::make_unique<BusyProcessor>(other);
-        std::printf("\nOne processor (pinned to processor %d%s):\n", here,
+        std::printf("\nOne processor (kernels %s, pinned to processor %d%s):\n", KernelSetName(kernels), here,
                     other >= 0 ? ", a busy thread on another" : "");
-        missed += RunContests(secondsEach, false);
+        missed += RunContests(secondsEach, kernels);
     }
     sched_setaffinity(0, sizeof allowed, &allowed);
     return missed;
@@ -600,6 +593,11 @@ int RunBothWays(double secondsEach) {
 
 int main(int argc, char** argv) {
     using namespace qmv::bench;
+    // --kernels: the name of the kernel set this process uses, alone.
+    if (argc == 2 && std::string_view(argv[1]) == "--kernels") {
+        std::printf("%s\n", qmv::KernelSetName(qmv::ProcessorKernels()));
+        return 0;
+    }
     for (const Shape& s : kShapes)
         for (const Figure& f : kFigures)
             if (s.park || !f.parkOnly)
@@ -607,8 +605,6 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMicrosecond)
                     ->UseRealTime()
                     ->MeasureProcessCPUTime();
-    if (const char* portable = std::getenv("QMV_BENCH_PORTABLE"); portable != nullptr && *portable != '\0')
-        g_kernels = qmv::kPortableKernels;
     // QMV_BENCH_CONTEST_SECONDS: how long each contest runs (default 0.5).
     double contestSeconds = 0.5;
     if (const char* seconds = std::getenv("QMV_BENCH_CONTEST_SECONDS"); seconds != nullptr && *seconds != '\0')
@@ -622,7 +618,11 @@ int main(int argc, char** argv) {
     TableReporter reporter(isatty(fileno(stdout)) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
-    const int missed = RunBothWays(contestSeconds);
+    // The machine's own kernels, then capped to the portable ones, which is
+    // what a processor without the wide kernels runs.
+    int missed = RunBothWays(contestSeconds, qmv::ProcessorKernels());
+    if (qmv::ProcessorKernels() != qmv::kPortableKernels)
+        missed += RunBothWays(contestSeconds, qmv::kPortableKernels);
     benchmark::Shutdown();
     return missed == 0 ? 0 : 2;
 }

@@ -1,6 +1,8 @@
 /* The peer of sv4tool decode and encode for whole-process timings: the
  * same PackBits data through libtiff, file to file, as a small C program
- * would do it.
+ * would do it, and written as durably as sv4tool writes: into a temporary
+ * beside the output, flushed to the disk, renamed over it, and the folder
+ * flushed.
  *
  *   qmv_tiff_file decode IN.tif OUT   writes the decoded strip
  *   qmv_tiff_file encode IN OUT.tif   writes IN as one PackBits strip
@@ -21,8 +23,32 @@ static int Fail(const char* what, const char* name) {
     return 1;
 }
 
+/* The temporary beside name. */
+static void TemporaryOf(const char* name, char* temp, size_t room) { snprintf(temp, room, "%s.tmp", name); }
+
+/* The temporary at temp, complete, flushed and renamed over name, and the
+ * rename flushed with the folder. */
+static int Replace(const char* temp, const char* name) {
+    int fd = open(temp, O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0 || close(fd) != 0 || rename(temp, name) != 0)
+        return Fail("cannot write", name);
+    char folder[4096];
+    snprintf(folder, sizeof folder, "%s", name);
+    char* slash = strrchr(folder, '/');
+    if (slash != NULL)
+        *slash = '\0';
+    int dir = open(slash != NULL ? folder : ".", O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 0;
+}
+
 static int WriteAll(const char* name, const uint8_t* data, size_t size) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char temp[4096];
+    TemporaryOf(name, temp, sizeof temp);
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return Fail("cannot create", name);
     size_t done = 0;
@@ -34,7 +60,9 @@ static int WriteAll(const char* name, const uint8_t* data, size_t size) {
         }
         done += (size_t)n;
     }
-    return close(fd) == 0 ? 0 : Fail("cannot write", name);
+    if (close(fd) != 0)
+        return Fail("cannot write", name);
+    return Replace(temp, name);
 }
 
 static int Decode(const char* in, const char* out) {
@@ -66,7 +94,9 @@ static int Encode(const char* in, const char* out) {
         done += (size_t)n;
     }
     close(fd);
-    TIFF* tif = TIFFOpen(out, "w");
+    char temp[4096];
+    TemporaryOf(out, temp, sizeof temp);
+    TIFF* tif = TIFFOpen(temp, "w");
     if (data == NULL || tif == NULL)
         return Fail("cannot create", out);
     QmvSetPackBitsStrip(tif, size);
@@ -74,7 +104,7 @@ static int Encode(const char* in, const char* out) {
         return Fail("cannot encode", in);
     TIFFClose(tif);
     free(data);
-    return 0;
+    return Replace(temp, out);
 }
 
 int main(int argc, char** argv) {

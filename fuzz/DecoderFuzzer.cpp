@@ -33,13 +33,13 @@ void CheckWith(const fuzz::Bytes& input, const fuzz::Bytes& expected, const defi
     FUZZ_CHECK(Progress == 0.0f);
 }
 
-// Returns the size of the decoded data. Both kernel sets, whose copies
-// reach different distances past a block, and both ways of copying long
-// blocks.
+// Returns the size of the decoded data. Every kernel set this processor
+// runs, whose copies reach different distances past a block, and both ways
+// of copying long blocks.
 size_t Check(const fuzz::Bytes& input) {
     definition::ProgressLog expectedLog;
     const fuzz::Bytes expected = definition::Decode(input, &expectedLog);
-    for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()})
+    for (KernelFlags kernels : KernelSetsOfThisProcessor())
         for (LongBlocks copies : {LongBlocks::Auto, LongBlocks::ByKind, LongBlocks::ByMask})
             CheckWith(input, expected, expectedLog, kernels, copies);
     return expected.size();

@@ -2,9 +2,8 @@
 // The coded file must be the byte-by-byte encoder's, and decoding it must
 // give the data back with its refreshed inner value.
 //
-// The first byte picks the file name, the kernels (the processor's or
-// those every processor runs) and where the inner value's checksum is
-// worked out (on the calling thread or beside it). The encoder starts with room for the data
+// The first byte picks the file name and the kernels (one of the sets this
+// processor runs, the portable one among them). The encoder starts with room for the data
 // and 64 KB more and grows when the blocks need it, so one input in sixteen
 // (first byte 0xF0 and up) is also tried repeated to some 210 KB, cut at a
 // length it chooses: data that codes to more than itself then makes the
@@ -25,7 +24,7 @@ namespace {
 // Names that select each trailer addend, and ones that must not.
 const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
 
-void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, const fuzz::Bytes& input) {
+void Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& input) {
     fuzz::Bytes refreshed = input;
     definition::ProgressLog expectedLog;
     const fuzz::Bytes expected = definition::Encode(refreshed, name, &expectedLog);
@@ -34,7 +33,7 @@ void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, co
     SetRedrawProgressPainter([&] { redraws.push_back(Progress); });
     MemoryStream stream;
     stream.Assign(input.data(), input.size());
-    EncodeSavedGame(stream, name, kernels, where);
+    EncodeSavedGame(stream, name, kernels);
     SetRedrawProgressPainter({});
 
     const fuzz::Bytes coded(stream.Data(), stream.Data() + stream.Size());
@@ -63,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
     const fuzz::Bytes input(data + 1, data + size);
-    const KernelFlags kernels = (data[0] & 8) != 0 ? ProcessorKernels() : kPortableKernels;
-    const InnerChecksum where = (data[0] & 0x20) != 0 ? InnerChecksum::Beside : InnerChecksum::CallingThread;
-    Check(name, kernels, where, input);
+    static const std::vector<KernelFlags> sets = KernelSetsOfThisProcessor();
+    const KernelFlags kernels = sets[((data[0] >> 3) & 1) % sets.size()];
+    Check(name, kernels, input);
     if (data[0] >= 0xF0 && !input.empty()) {
         const size_t length = 210 * 1024 + size_t(data[0] & 15) * 997;
         fuzz::Bytes longer;
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (longer.size() < length)
             longer.insert(longer.end(), input.begin(), input.end());
         longer.resize(length);
-        Check(name, kernels, where, longer);
+        Check(name, kernels, longer);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/Cpu.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #if defined(__linux__)
@@ -15,7 +17,7 @@ namespace qmv {
 
 namespace {
 
-KernelFlags Detect() {
+KernelFlags Detected() {
     KernelFlags flags = kPortableKernels;
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
@@ -25,11 +27,32 @@ KernelFlags Detect() {
     return flags;
 }
 
+KernelFlags DetectedOnce() {
+    static const KernelFlags flags = Detected();
+    return flags;
+}
+
 } // namespace
 
 KernelFlags ProcessorKernels() {
-    static const KernelFlags flags = Detect();
+    static const KernelFlags flags = [] {
+        const char* cap = std::getenv("QMV_KERNELS");
+        return cap != nullptr && std::strcmp(cap, "portable") == 0 ? kPortableKernels : DetectedOnce();
+    }();
     return flags;
+}
+
+std::vector<KernelFlags> KernelSetsOfThisProcessor() {
+    std::vector<KernelFlags> sets{kPortableKernels};
+    if (DetectedOnce() & kWideVectors)
+        sets.push_back(kWideVectors);
+    return sets;
+}
+
+bool ProcessorRuns(KernelFlags kernels) { return (DetectedOnce() & kernels) == kernels; }
+
+const char* KernelSetName(KernelFlags kernels) {
+    return (kernels & kWideVectors) ? "wide (AVX-512)" : "portable";
 }
 
 unsigned UsableProcessors() {

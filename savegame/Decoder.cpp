@@ -103,13 +103,20 @@ template <class Word> QMV_FORCE_INLINE void WholeBlockByMask(const uint8_t* in, 
         std::memcpy(out + k, &word, sizeof(Word));
     }
     out += 1 + ((c ^ run) - run);
-    pos += 2 + (c & ~run);
+    // A choice between two sums rather than a mask on c: the next block's
+    // control byte waits for this, one operation fewer after the load.
+    const int64_t afterLiteral = pos + c, afterRun = pos;
+    pos = 2 + (c >= 0 ? afterLiteral : afterRun);
 }
 
 // Where the long blocks go by kind: the first blocks of the file show
 // whether their kinds take turns or stay the same, which the processor
-// predicts, or come at random. Sampling stops at the first kSampled.
+// predicts, or come at random. Sampling stops at the first kSampled; fewer
+// than kFewestPairs neighbouring pairs tell nothing. Predictable: all but
+// one pair in kOneIn change kind, or all but one in kOneIn keep it.
 constexpr int kSampled = 64;
+constexpr int kFewestPairs = 8;
+constexpr int kOneIn = 8;
 bool LongBlocksByKind(const uint8_t* in, int64_t n) {
     int blocks = 0, same = 0;
     bool lastRun = false;
@@ -121,7 +128,7 @@ bool LongBlocksByKind(const uint8_t* in, int64_t n) {
         pos += run ? 2 : c + 2;
     }
     const int pairs = blocks - 1;
-    return pairs >= 8 && (same * 8 <= pairs || same * 8 >= pairs * 7);
+    return pairs >= kFewestPairs && (same * kOneIn <= pairs || (pairs - same) * kOneIn <= pairs);
 }
 
 // The state of one decoding: where the next block starts in the input and
@@ -200,16 +207,9 @@ QMV_TARGET_WIDE void DecodeAwayWide(Decoding& d, uint8_t* room, size_t roomSize,
 }
 #endif
 
-// Decodes the blocks from where d stands for as long as they fit in the
-// room; true when the input's blocks are all decoded.
-bool DecodeWhatFits(Decoding& d, uint8_t* room, size_t roomSize, [[maybe_unused]] KernelFlags kernels, bool byKind) {
-#if QMV_WIDE_KERNELS
-    if (kernels & kWideVectors)
-        DecodeAwayWide(d, room, roomSize, byKind);
-    else
-#endif
-        DecodeAwayPortable(d, room, roomSize, byKind);
-    // The last blocks, exactly.
+// The blocks near the end of the input or of the room, each exactly;
+// false when the next one does not fit in the room.
+bool DecodeExactly(Decoding& d, uint8_t* room, size_t roomSize) {
     const uint8_t* const in = d.in;
     const int64_t n = d.n;
     while (d.pos < n - 4) {
@@ -241,6 +241,45 @@ bool DecodeWhatFits(Decoding& d, uint8_t* room, size_t roomSize, [[maybe_unused]
     return true;
 }
 
+// Decodes the blocks from where d stands for as long as they fit in the
+// room; true when the input's blocks are all decoded.
+bool DecodeWhatFits(Decoding& d, MemoryStream& room, [[maybe_unused]] KernelFlags kernels, bool byKind) {
+    const size_t roomSize = static_cast<size_t>(room.Size());
+#if QMV_WIDE_KERNELS
+    if (kernels & kWideVectors)
+        DecodeAwayWide(d, room.Data(), roomSize, byKind);
+    else
+#endif
+        DecodeAwayPortable(d, room.Data(), roomSize, byKind);
+    return DecodeExactly(d, room.Data(), roomSize);
+}
+
+// The room once the first ran out, where the part decoded so far tells
+// what the rest decodes to: the rest of the input taken to decode as the
+// part before it did, with a part in kGuessSlack and kDecodeRoom more,
+// since a guess that falls short costs a walk over the rest. Never more
+// than the rest of the input once more: every two bytes of input decode to
+// at least one, so the room stays within twice the data.
+constexpr uint64_t kGuessSlack = 8;
+size_t GuessedRoom(const Decoding& d) {
+    const uint64_t left = uint64_t(d.n - d.pos);
+    const uint64_t guess = left * d.done / uint64_t(d.pos);
+    return d.done + static_cast<size_t>(std::min(guess + guess / kGuessSlack, d.done + left)) + kDecodeRoom;
+}
+
+// The room for the data exactly, sized by walking the blocks that are left.
+size_t ExactRoom(const Decoding& d) {
+    const uint64_t total = d.done + DecodedSize(d.in + d.pos, d.n - d.pos);
+    if (total > kMaxDecodedSize)
+        throw DecodedSizeError(total);
+    return static_cast<size_t>(total);
+}
+
+// A file this small cannot decode to more than kMaxDecodedSize (a block
+// yields at most kLongestBlock bytes for its two), so it needs no sizing
+// before its room is taken.
+static_assert((kOnePassBelow - kDecodeRoom) / 2 * kLongestBlock <= kMaxDecodedSize);
+
 } // namespace
 
 void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels, LongBlocks copies) {
@@ -255,29 +294,34 @@ void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFla
         copies == LongBlocks::ByKind || (copies == LongBlocks::Auto && LongBlocksByKind(in, n));
     // The blocks of a file below kOnePassBelow are decoded straight away
     // into room for its size and kDecodeRoom more, which holds most files'
-    // data; only when it does not are the remaining blocks sized, and the
-    // room grown once to the exact size. A larger file is sized first:
-    // growing a room of megabytes costs more in fresh pages than sizing
-    // saves. What follows the last block (up to 4 bytes) is the trailer,
-    // which nothing checks.
+    // data; where it does not, the room is grown once by a guess, and only
+    // where that falls short are the remaining blocks sized. A larger file
+    // is sized first: growing a room of megabytes costs more in fresh pages
+    // than sizing saves. What follows the last block (up to 4 bytes) is the
+    // trailer, which nothing checks.
     MemoryStream ScratchStream;
-    if (uint64_t(n) + kDecodeRoom < kOnePassBelow) {
+    bool guess = uint64_t(n) + kDecodeRoom < kOnePassBelow;
+    if (guess) {
         try {
             ScratchStream.Resize(static_cast<size_t>(n) + kDecodeRoom);
         } catch (const OutOfMemoryError&) {
             // Short of memory, the blocks are sized first and no more than
             // the data asked for.
-            ScratchStream.Resize(0);
+            guess = false;
         }
     }
     Decoding d{in, n};
     try {
-        if (!DecodeWhatFits(d, ScratchStream.Data(), static_cast<size_t>(ScratchStream.Size()), kernels, byKind)) {
-            const uint64_t total = d.done + DecodedSize(in + d.pos, n - d.pos);
-            if (total > kMaxDecodedSize)
-                throw DecodedSizeError(total);
-            ScratchStream.Resize(static_cast<size_t>(total));
-            DecodeWhatFits(d, ScratchStream.Data(), static_cast<size_t>(total), kernels, byKind);
+        while (!DecodeWhatFits(d, ScratchStream, kernels, byKind)) {
+            if (guess && d.pos > 0) {
+                guess = false;
+                try {
+                    ScratchStream.Resize(GuessedRoom(d));
+                    continue;
+                } catch (const OutOfMemoryError&) {
+                }
+            }
+            ScratchStream.Resize(ExactRoom(d));
         }
     } catch (...) {
         // The progress shown so far goes with the refused file.

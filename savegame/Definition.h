@@ -89,85 +89,111 @@ inline bool IsTD4(const std::string& name) {
     return ext.substr(0, 3) == "TD4";
 }
 
+// The block coder: its state between two input bytes, and what it does
+// with the next one.
+class BlockCoderDefinition {
+public:
+    explicit BlockCoderDefinition(std::vector<uint8_t>& out) : out_(out) {}
+
+    void Take(uint8_t x) {
+        if (state_ == Idle && literal_ == 0) {
+            pending_[1] = x;
+            literal_ = 1;
+            run_ = 1;
+        } else if (state_ == Idle) {
+            if (x == pending_[1]) {
+                state_ = Run;
+                run_ = 2;
+            } else {
+                state_ = Literal;
+                literal_ = 2;
+                pending_[2] = x;
+            }
+        } else if (state_ == Run) {
+            TakeInRun(x);
+        } else {
+            TakeInLiteral(x);
+        }
+    }
+
+    void Flush() {
+        if (state_ == Run)
+            WriteBlock(Run, run_);
+        else if (state_ == Literal)
+            WriteBlock(Literal, literal_);
+        else if (literal_ == 1)
+            WriteBlock(Literal, 1);
+    }
+
+private:
+    enum State { Idle, Run, Literal };
+
+    void TakeInRun(uint8_t x) {
+        if (x == pending_[1]) {
+            if (++run_ == 125)
+                WriteAndStartAfresh(Run, 125);
+        } else {
+            WriteBlock(Run, run_);
+            state_ = Idle;
+            pending_[1] = x;
+            literal_ = 1;
+            run_ = 1;
+        }
+    }
+    void TakeInLiteral(uint8_t x) {
+        if (x == pending_[literal_]) {
+            --literal_;
+            WriteBlock(Literal, literal_);
+            state_ = Run;
+            pending_[1] = x;
+            literal_ = 1;
+            run_ = 2;
+        } else {
+            pending_[++literal_] = x;
+            if (literal_ == 125)
+                WriteAndStartAfresh(Literal, 125);
+        }
+    }
+    void WriteAndStartAfresh(State kind, int count) {
+        WriteBlock(kind, count);
+        state_ = Idle;
+        literal_ = 0;
+        run_ = 0;
+    }
+    void WriteBlock(State kind, int count) {
+        if (kind == Run) {
+            out_.push_back(static_cast<uint8_t>(1 - count));
+            out_.push_back(pending_[1]);
+        } else {
+            out_.push_back(static_cast<uint8_t>(count - 1));
+            for (int k = 1; k <= count; ++k)
+                out_.push_back(pending_[k]);
+        }
+    }
+
+    std::vector<uint8_t>& out_;
+    State state_ = Idle;
+    uint8_t pending_[126] = {};
+    int literal_ = 0, run_ = 0;
+};
+
 // The block coder alone: the blocks and the final flush, without the inner
 // value and the trailer.
 inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, ProgressLog* log = nullptr) {
-    enum State { Idle, Run, Literal } state = Idle;
-    uint8_t pending[126];
-    int literal = 0, run = 0;
     std::vector<uint8_t> out;
-    auto writeBlock = [&](State kind, int count) {
-        if (kind == Run) {
-            out.push_back(static_cast<uint8_t>(1 - count));
-            out.push_back(pending[1]);
-        } else {
-            out.push_back(static_cast<uint8_t>(count - 1));
-            for (int k = 1; k <= count; ++k)
-                out.push_back(pending[k]);
-        }
-    };
+    BlockCoderDefinition coder(out);
     int counter = 0;
     size_t position = 0;
     for (uint8_t x : data) {
         ++position;
-        if (state == Idle && literal == 0) {
-            pending[1] = x;
-            literal = 1;
-            run = 1;
-        } else if (state == Idle) {
-            if (x == pending[1]) {
-                state = Run;
-                run = 2;
-            } else {
-                state = Literal;
-                literal = 2;
-                pending[2] = x;
-            }
-        } else if (state == Run) {
-            if (x == pending[1]) {
-                if (++run == 125) {
-                    writeBlock(Run, 125);
-                    state = Idle;
-                    literal = 0;
-                    run = 0;
-                }
-            } else {
-                writeBlock(Run, run);
-                state = Idle;
-                pending[1] = x;
-                literal = 1;
-                run = 1;
-            }
-        } else {
-            if (x == pending[literal]) {
-                --literal;
-                writeBlock(Literal, literal);
-                state = Run;
-                pending[1] = x;
-                literal = 1;
-                run = 2;
-            } else {
-                pending[++literal] = x;
-                if (literal == 125) {
-                    writeBlock(Literal, 125);
-                    state = Idle;
-                    literal = 0;
-                    run = 0;
-                }
-            }
-        }
+        coder.Take(x);
         if (++counter > 5000) {
             if (log)
                 log->values.push_back(static_cast<float>(double(position) / double(data.size())));
             counter = 0;
         }
     }
-    if (state == Run)
-        writeBlock(Run, run);
-    else if (state == Literal)
-        writeBlock(Literal, literal);
-    else if (literal == 1)
-        writeBlock(Literal, 1);
+    coder.Flush();
     return out;
 }
 

@@ -10,21 +10,14 @@
 #include <emmintrin.h>
 #endif
 
-// The web edition is built without threads.
-#if defined(__EMSCRIPTEN__)
-#define QMV_ENCODER_THREADS 0
-#else
-#define QMV_ENCODER_THREADS 1
-#include <system_error>
-#include <thread>
-#endif
-
 namespace qmv {
 
 namespace {
 
 constexpr size_t kMaxBlock = 125;
 constexpr size_t kBytesPerProgressStep = 5001;
+// Short blocks are copied as one piece of this many bytes.
+constexpr size_t kPiece = kCodedPiece;
 
 inline uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -91,8 +84,8 @@ public:
     static constexpr size_t kReach = kStretch + kAhead + 1;
     static_assert((kStretch + kAhead) % 64 == 0 && kReach == 64 * kWords + 1);
     // A mapped block starts in the stretch and its copies read at most
-    // kMaxBlock + 15 bytes from its start (16 at a time).
-    static_assert(kStretch + kMaxBlock + 15 <= kReach);
+    // kMaxBlock + kPiece - 1 bytes from its start (kPiece at a time).
+    static_assert(kStretch + kMaxBlock + kPiece - 1 <= kReach);
 
     // The maps of the stretch from start; the data must hold kReach bytes
     // from start on, and 64 bytes in front of it unless start is 0.
@@ -172,6 +165,16 @@ void BlockMap::EqualWords(const uint8_t* x, uint64_t* e, [[maybe_unused]] Kernel
     EqualWordsPortable(x, e);
 }
 
+// Moves the progress on one step once pos has reached it: the fraction
+// of the data up to the step, as the byte-by-byte coder reports it.
+inline void ProgressPast(size_t pos, size_t& step, size_t size) {
+    if (pos >= step) {
+        Progress = static_cast<float>(static_cast<double>(step) / static_cast<double>(size));
+        RedrawProgress();
+        step += kBytesPerProgressStep;
+    }
+}
+
 // The block coder. Between blocks it is always idle with nothing pending,
 // so it works block by block: the byte-wise state machine (idle, run,
 // literal) writes exactly the blocks that this makes, at the same limits.
@@ -181,14 +184,6 @@ struct BlockCoder {
     uint8_t* out;
     size_t pos = 0;
     size_t nextProgress = kBytesPerProgressStep;
-
-    void Progressed() {
-        if (pos >= nextProgress) {
-            Progress = static_cast<float>(static_cast<double>(nextProgress) / static_cast<double>(size));
-            RedrawProgress();
-            nextProgress += kBytesPerProgressStep;
-        }
-    }
 
     // One block from the data itself.
     void Block() {
@@ -208,7 +203,7 @@ struct BlockCoder {
             out = WriteBlock(out, CoderState::Literal, p, static_cast<int>(taken));
         }
         pos += taken;
-        Progressed();
+        ProgressPast(pos, nextProgress, size);
     }
 
     // Both ways of coding below ask room(n) for CodedRoom(n) bytes at out
@@ -227,172 +222,225 @@ struct BlockCoder {
     // can be made from the bytes in front of dataEnd; returns with pos at a
     // block start.
     template <class Room>
-    void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, KernelFlags kernels, Room&& room) {
-        while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
-            const size_t start = pos;
-            map.Make(in, start, kernels);
-            const size_t end = std::min(stop, start + BlockMap::kStretch);
-            room(end - start);
-            CodeStretch(start, end, map);
+    void RunMapped(size_t stop, size_t dataEnd, BlockMap& map, KernelFlags kernels, Room&& room);
+};
+
+// The blocks of one stretch, from its maps. The coder's state is copied in
+// and out: its members would be reloaded after every byte stored through
+// the output, which may alias them, and the common case's loop keeps its
+// own in locals for the same reason.
+class StretchCoder {
+public:
+    StretchCoder(BlockCoder& coder, const BlockMap& map, size_t start, size_t end)
+        : coder_(coder), map_(map), in_(coder.in), start_(start), end_(end), p_(coder.pos), o_(coder.out),
+          progressAt_(coder.nextProgress) {}
+
+    void Code() {
+        Seek();
+        if (OffTheMap())
+            FromData();
+        while (p_ < end_) {
+            ShortBlocks(std::min(end_, progressAt_));
+            if (p_ >= progressAt_) {
+                Progressed();
+                continue;
+            }
+            if (p_ >= end_)
+                break;
+            const size_t next = NextStart();
+            if (w_ == BlockMap::kWords) {
+                PastTheMap();
+                break;
+            }
+            const uint64_t taken = TakeStart();
+            const Step step = run_ ? LongRun(next) : LongLiteral(next);
+            if (step == Step::StretchEnds)
+                break;
+            if (step == Step::Written) {
+                p_ = next;
+                run_ = (map_.Equal(w_) & taken) != 0;
+                Progressed();
+            }
         }
+        coder_.pos = p_, coder_.out = o_, coder_.nextProgress = progressAt_;
     }
 
 private:
-    void CodeStretch(size_t start, size_t end, const BlockMap& map) {
-        // Locals: the coder's members would be reloaded after every byte
-        // stored through out, which may alias them.
-        const uint8_t* const in = this->in;
-        const size_t size = this->size;
-        size_t p = pos;
-        uint8_t* o = out;
-        size_t progressAt = nextProgress;
-        size_t w = 0;
-        size_t base = start; // where word w of the maps begins in the data
-        uint64_t cur = 0;
-        bool run = false;
-        // After a block of the data's own coding: moves the search to the
-        // starts after p and reads the kind of the block at p. A literal
-        // right after a run cut at 125 bytes does not start where the map
-        // says, so it is coded from the data as well.
-        auto fromData = [&] {
-            do {
-                pos = p, out = o, nextProgress = progressAt;
-                Block();
-                p = pos, o = out, progressAt = nextProgress;
-            } while (p < end && !map.EqualAt(ptrdiff_t(p - start)) && map.EqualAt(ptrdiff_t(p - start) - 1));
-            const size_t r = p - start + 1;
-            w = r >> 6;
-            base = start + (w << 6);
-            cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
-            run = map.EqualAt(ptrdiff_t(p - start));
-        };
-        {
-            const size_t r = p - start + 1;
-            w = r >> 6;
-            base = start + (w << 6);
-            cur = map.Starts(w) & (~uint64_t(0) << (r & 63));
-            run = map.EqualAt(ptrdiff_t(p - start));
-            if (!run && map.EqualAt(ptrdiff_t(p - start) - 1))
-                fromData();
-        }
-        auto progressed = [&] {
-            if (p >= progressAt) {
-                Progress = static_cast<float>(static_cast<double>(progressAt) / static_cast<double>(size));
-                RedrawProgress();
-                progressAt += kBytesPerProgressStep;
-            }
-        };
-        // The common case looks at neither the progress nor the end: the
-        // loop runs to whichever comes first.
-        for (;;) {
-            const size_t stop = std::min(end, progressAt);
-            while (p < stop) {
-                while (cur == 0) {
-                    cur = map.Starts(++w);
-                    base += 64;
-                }
-                // Past the look-ahead, next lands a whole look-ahead beyond
-                // the stretch, farther than any block reaches.
-                const size_t next = base + size_t(std::countr_zero(cur));
-                static_assert(BlockMap::kAhead > kMaxBlock);
-                const uint8_t* x = in + p;
-                // Most blocks: a literal of up to 16 bytes or a run of up to
-                // 125, written alike without a branch on their kind, since the
-                // kinds follow each other without a pattern to predict.
-                if (next - p <= (run ? kMaxBlock : 16)) {
-                    const size_t len = next - p;
-                    const uint64_t low = cur & (0 - cur);
-                    cur ^= low;
-                    o[0] = static_cast<uint8_t>(run ? 1 - int(len) : int(len) - 1);
-                    std::memcpy(o + 1, x, 16);
-                    o += run ? 2 : len + 1;
-                    p = next;
-                    run = (map.Equal(w) & low) != 0;
-                    continue;
-                }
-                if (w == BlockMap::kWords) {
-                    // The block goes on past the map: whole blocks of 125 are
-                    // sure while their bytes lie inside it, which they do for
-                    // every block that starts in the stretch.
-                    static_assert(BlockMap::kAhead >= kMaxBlock);
-                    while (p < end) {
-                        if (run) {
-                            o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
-                            o[1] = in[p];
-                            o += 2;
-                        } else {
-                            o[0] = static_cast<uint8_t>(kMaxBlock - 1);
-                            std::memcpy(o + 1, in + p, kMaxBlock);
-                            o += kMaxBlock + 1;
-                        }
-                        p += kMaxBlock;
-                        progressed();
-                    }
-                    break; // on from a new map
-                }
-                const uint64_t low = cur & (0 - cur);
-                cur ^= low;
-                if (run) {
-                    // Runs of more than 125 go out 125 at a time, each block
-                    // starting afresh.
-                    while (next - p > kMaxBlock && p < end) {
-                        o[0] = static_cast<uint8_t>(1 - int(kMaxBlock));
-                        o[1] = *x;
-                        o += 2;
-                        p += kMaxBlock;
-                        progressed();
-                    }
-                    if (p >= end)
-                        break;
-                    if (next - p == 1) {
-                        // The last byte of the run starts a literal of its own.
-                        fromData();
-                        continue;
-                    }
-                    o[0] = static_cast<uint8_t>(1 - int(next - p));
-                    o[1] = *x;
-                    o += 2;
-                } else {
-                    // A literal of 124 or more goes out as 125 bytes: the
-                    // limit comes before the repeat is seen, so the 125th byte
-                    // stays in the literal even where it begins a run.
-                    while (next + 1 - p >= kMaxBlock && p < end) {
-                        o[0] = static_cast<uint8_t>(kMaxBlock - 1);
-                        std::memcpy(o + 1, in + p, kMaxBlock);
-                        o += kMaxBlock + 1;
-                        p += kMaxBlock;
-                        progressed();
-                    }
-                    if (p > next) {
-                        // It took the first byte of the run that follows.
-                        if (p >= end)
-                            break;
-                        run = map.EqualAt(ptrdiff_t(p - start));
-                        if (!run)
-                            fromData();
-                        continue;
-                    }
-                    if (p >= end && p < next)
-                        break;
-                    if (p < next) {
-                        const size_t len = next - p;
-                        o[0] = static_cast<uint8_t>(len - 1);
-                        for (size_t k = 0; k < len; k += 16)
-                            std::memcpy(o + 1 + k, in + p + k, 16);
-                        o += len + 1;
-                    }
-                }
-                p = next;
-                run = (map.Equal(w) & low) != 0;
-                progressed();
-            }
-            progressed();
-            if (p >= end)
-                break;
-        }
-        pos = p, out = o, nextProgress = progressAt;
+    // What a long block did: written up to the next start; the state
+    // found again from the maps or the data; or the stretch ended inside.
+    enum class Step { Written, Resumed, StretchEnds };
+
+    // The starts after p_ and the kind of the block at p_, from the maps.
+    void Seek() {
+        const size_t r = p_ - start_ + 1;
+        w_ = r >> 6;
+        base_ = start_ + (w_ << 6);
+        cur_ = map_.Starts(w_) & (~uint64_t(0) << (r & 63));
+        run_ = map_.EqualAt(ptrdiff_t(p_ - start_));
     }
+    // A block at the last byte of a run, which the maps do not place: a
+    // literal right after a run cut at 125 bytes.
+    bool OffTheMap() const {
+        return !map_.EqualAt(ptrdiff_t(p_ - start_)) && map_.EqualAt(ptrdiff_t(p_ - start_) - 1);
+    }
+    // Such blocks are coded from the data, until the maps place the next.
+    void FromData() {
+        do {
+            coder_.pos = p_, coder_.out = o_, coder_.nextProgress = progressAt_;
+            coder_.Block();
+            p_ = coder_.pos, o_ = coder_.out, progressAt_ = coder_.nextProgress;
+        } while (p_ < end_ && OffTheMap());
+        Seek();
+    }
+    size_t NextStart() {
+        while (cur_ == 0) {
+            cur_ = map_.Starts(++w_);
+            base_ += 64;
+        }
+        return base_ + size_t(std::countr_zero(cur_));
+    }
+    // Takes the start found out of the search; its bit in word w_.
+    uint64_t TakeStart() {
+        const uint64_t low = cur_ & (0 - cur_);
+        cur_ ^= low;
+        return low;
+    }
+    void Progressed() { ProgressPast(p_, progressAt_, coder_.size); }
+
+    void PutRun(size_t count, uint8_t byte) {
+        o_[0] = static_cast<uint8_t>(1 - int(count));
+        o_[1] = byte;
+        o_ += 2;
+    }
+    void PutWholeLiteral() {
+        o_[0] = static_cast<uint8_t>(kMaxBlock - 1);
+        std::memcpy(o_ + 1, in_ + p_, kMaxBlock);
+        o_ += kMaxBlock + 1;
+    }
+
+    void ShortBlocks(size_t stop);
+    Step LongRun(size_t next);
+    Step LongLiteral(size_t next);
+    void PastTheMap();
+
+    BlockCoder& coder_;
+    const BlockMap& map_;
+    const uint8_t* const in_;
+    const size_t start_, end_;
+    size_t p_;
+    uint8_t* o_;
+    size_t progressAt_;
+    size_t w_ = 0, base_ = 0; // the word of the maps searched, and where it begins in the data
+    uint64_t cur_ = 0;        // its starts not yet taken
+    bool run_ = false;        // the kind of the block at p_
 };
+
+// Most blocks, until stop or a longer block: a literal of up to kPiece
+// bytes or a run of up to 125, written alike without a branch on their
+// kind, since the kinds follow each other without a pattern to predict.
+// Past the look-ahead the next start lands a whole look-ahead beyond the
+// stretch, farther than any block reaches, so the one length test also
+// stops there.
+void StretchCoder::ShortBlocks(size_t stop) {
+    static_assert(BlockMap::kAhead > kMaxBlock);
+    size_t p = p_, w = w_, base = base_;
+    uint8_t* o = o_;
+    uint64_t cur = cur_;
+    bool run = run_;
+    while (p < stop) {
+        while (cur == 0) {
+            cur = map_.Starts(++w);
+            base += 64;
+        }
+        const size_t next = base + size_t(std::countr_zero(cur));
+        const size_t len = next - p;
+        if (len > (run ? kMaxBlock : kPiece))
+            break;
+        const uint64_t low = cur & (0 - cur);
+        cur ^= low;
+        o[0] = static_cast<uint8_t>(run ? 1 - int(len) : int(len) - 1);
+        std::memcpy(o + 1, in_ + p, kPiece);
+        o += run ? 2 : len + 1;
+        p = next;
+        run = (map_.Equal(w) & low) != 0;
+    }
+    p_ = p, w_ = w, base_ = base, o_ = o, cur_ = cur, run_ = run;
+}
+
+// A run of more than 125 goes out 125 at a time, each block starting
+// afresh.
+StretchCoder::Step StretchCoder::LongRun(size_t next) {
+    while (next - p_ > kMaxBlock && p_ < end_) {
+        PutRun(kMaxBlock, in_[p_]);
+        p_ += kMaxBlock;
+        Progressed();
+    }
+    if (p_ >= end_)
+        return Step::StretchEnds;
+    if (next - p_ == 1) {
+        // The last byte of the run starts a literal of its own.
+        FromData();
+        return Step::Resumed;
+    }
+    PutRun(next - p_, in_[p_]);
+    return Step::Written;
+}
+
+// A literal of 124 or more goes out as 125 bytes: the limit comes before
+// the repeat is seen, so the 125th byte stays in the literal even where it
+// begins a run.
+StretchCoder::Step StretchCoder::LongLiteral(size_t next) {
+    while (next + 1 - p_ >= kMaxBlock && p_ < end_) {
+        PutWholeLiteral();
+        p_ += kMaxBlock;
+        Progressed();
+    }
+    if (p_ > next) {
+        // It took the first byte of the run that follows.
+        if (p_ >= end_)
+            return Step::StretchEnds;
+        run_ = map_.EqualAt(ptrdiff_t(p_ - start_));
+        if (!run_)
+            FromData();
+        return Step::Resumed;
+    }
+    if (p_ >= end_ && p_ < next)
+        return Step::StretchEnds;
+    if (p_ < next) {
+        const size_t len = next - p_;
+        o_[0] = static_cast<uint8_t>(len - 1);
+        for (size_t k = 0; k < len; k += kPiece)
+            std::memcpy(o_ + 1 + k, in_ + p_ + k, kPiece);
+        o_ += len + 1;
+    }
+    return Step::Written;
+}
+
+// The block goes on past the maps: whole blocks of 125 are sure while
+// their bytes lie inside them, which they do for every block that starts
+// in the stretch.
+void StretchCoder::PastTheMap() {
+    static_assert(BlockMap::kAhead >= kMaxBlock);
+    while (p_ < end_) {
+        if (run_)
+            PutRun(kMaxBlock, in_[p_]);
+        else
+            PutWholeLiteral();
+        p_ += kMaxBlock;
+        Progressed();
+    }
+}
+
+template <class Room>
+void BlockCoder::RunMapped(size_t stop, size_t dataEnd, BlockMap& map, KernelFlags kernels, Room&& room) {
+    while (pos < stop && pos + BlockMap::kReach <= dataEnd) {
+        const size_t start = pos;
+        map.Make(in, start, kernels);
+        const size_t end = std::min(stop, start + BlockMap::kStretch);
+        room(end - start);
+        StretchCoder(*this, map, start, end).Code();
+    }
+}
 
 } // namespace
 
@@ -418,48 +466,21 @@ size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out, KernelFlags 
     return static_cast<size_t>(coder.out - out);
 }
 
-void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName, KernelFlags kernels,
-                     [[maybe_unused]] InnerChecksum where) {
+void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName, KernelFlags kernels) {
     uint8_t* data = WorkStream.Data();
     const size_t size = static_cast<size_t>(WorkStream.Size());
     // Data shorter than 4 bytes has no inner value; it takes the addend of a
     // zero inner value.
     uint32_t inner = size >= 4 ? ReadLE32(data + size - 4) : 0;
 
-    // Beside the coder, the helper reads the bytes in front of the inner
-    // value, which the coder reads too and nobody writes, and the coder
-    // stops short of the inner value until the helper is joined.
-#if QMV_ENCODER_THREADS
-    uint32_t besideSum = 0;
-    std::thread helper;
-    if (inner != 0 &&
-        (where == InnerChecksum::Beside ||
-         (where == InnerChecksum::Auto && size >= kBesideFrom && UsableProcessors() >= 2))) {
-        try {
-            helper = std::thread([data, size, &besideSum] { besideSum = DataChecksumOf(data, size - 4); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the calling thread does it all.
-        }
-    }
-    auto joinHelper = [&] {
-        if (helper.joinable()) {
-            helper.join();
-            inner = besideSum;
-            WriteLE32(data + size - 4, inner);
-        }
-    };
-    const bool beside = helper.joinable();
-#else
-    auto joinHelper = [] {};
-    constexpr bool beside = false;
-#endif
-
     // The body is rarely longer than the data, though it may reach 4/3 of
     // it (a literal of one byte followed by a run of two, over and over):
-    // it starts with the size of the data and grows only when the blocks
-    // need it, so that an edit holds no more than twice the decoded size.
+    // it starts with the size of the data and kHeadroom and grows only
+    // when the blocks need it, so that an edit holds no more than twice the
+    // decoded size. It never needs more than the longest body, the reach of
+    // the last piece copied past it, and the trailer.
     constexpr size_t kHeadroom = 64 * 1024;
-    const size_t most = MaxCodedBodySize(size) + 32;
+    const size_t most = MaxCodedBodySize(size) + (kCodedPiece - 1) + 4;
     MemoryStream ScratchStream;
     BlockCoder coder{data, size, nullptr};
     BlockMap map;
@@ -475,32 +496,25 @@ void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
     };
     // The blocks in front of the inner value do not depend on it, and are
     // the body's first bytes as they stay: they are coded first, and their
-    // FileChecksum is taken while the inner value's is (beside, or side by
-    // side on this thread); the rest of the body's continues from it.
+    // FileChecksum is taken side by side with the inner value's; the rest
+    // of the body's continues from it.
     size_t summed = 0;
     uint32_t fileSum = 0;
-    bool refreshed = false;
     try {
         ScratchStream.Reserve(std::min(most, size + kHeadroom));
         coder.out = ScratchStream.Data();
-        if (inner != 0) {
+        if (inner != 0)
             coder.RunMapped(size, size - 4, map, kernels, room);
-            summed = static_cast<size_t>(coder.out - ScratchStream.Data());
-            if (beside) {
-                fileSum = FileChecksumOf(ScratchStream.Data(), summed);
-            } else {
-                BothChecksumsOf(data, size - 4, inner, ScratchStream.Data(), summed, fileSum);
-                WriteLE32(data + size - 4, inner);
-                refreshed = true;
-            }
-        }
-        joinHelper();
     } catch (...) {
         // A failure leaves the inner value refreshed all the same.
-        joinHelper();
-        if (inner != 0 && !beside && !refreshed)
+        if (inner != 0)
             WriteLE32(data + size - 4, DataChecksumOf(data, size - 4));
         throw;
+    }
+    if (inner != 0) {
+        summed = static_cast<size_t>(coder.out - ScratchStream.Data());
+        BothChecksumsOf(data, size - 4, inner, ScratchStream.Data(), summed, fileSum);
+        WriteLE32(data + size - 4, inner);
     }
     coder.RunMapped(size, size, map, kernels, room);
     coder.Run(size, room);

@@ -52,8 +52,10 @@ inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
 enum class LongBlocks { Auto, ByKind, ByMask };
 
 // The room the decoder starts with beyond the size of a file below
-// kOnePassBelow: such a file whose data is no larger than that is decoded
-// in one pass, without sizing its blocks first.
+// kOnePassBelow: such a file is decoded in one pass, without sizing its
+// blocks first; where its data is larger, the room is grown once by a
+// guess from the part decoded, and only where that falls short are the
+// remaining blocks sized.
 inline constexpr size_t kDecodeRoom = size_t(128) << 10;
 inline constexpr uint64_t kOnePassBelow = uint64_t(4) << 20;
 
@@ -70,28 +72,12 @@ void DecodeSavedGame(MemoryStream& WorkStream, KernelFlags kernels = ProcessorKe
 void DecodeSavedGame(MemoryStream& WorkStream, MemoryStream& codedOut, KernelFlags kernels = ProcessorKernels(),
                      LongBlocks copies = LongBlocks::Auto);
 
-// Where the encoder works out the inner value's checksum. Either way the
-// blocks in front of the inner value are coded first. Beside: on a thread
-// of its own while the calling thread codes those blocks and takes their
-// FileChecksum. CallingThread: after those blocks, beside their
-// FileChecksum in one loop. Auto: beside for data of
-// kBesideFrom bytes or more when the process may run on two processors,
-// else on the calling thread. The bytes and the progress calls are the
-// same either way; the web edition has no threads and always works on the
-// calling thread.
-enum class InnerChecksum { Auto, CallingThread, Beside };
-// Below this much data a thread costs more than it saves: 26 us to start
-// and join at best, and while other work keeps the second processor busy
-// the helper may wait milliseconds for it.
-inline constexpr size_t kBesideFrom = size_t(1) << 20;
-
 // The decoded data becomes the file form again, in place: inner value
 // refreshed, blocks coded, trailer appended with the addend that the
 // extension of CurrentFileName selects. Calls RedrawProgress after every
-// 5001 input bytes, on the calling thread only; Progress keeps the last
-// value stored.
+// 5001 input bytes; Progress keeps the last value stored.
 void EncodeSavedGame(MemoryStream& WorkStream, std::string_view CurrentFileName,
-                     KernelFlags kernels = ProcessorKernels(), InnerChecksum where = InnerChecksum::Auto);
+                     KernelFlags kernels = ProcessorKernels());
 
 // State of the block coder, which is also the kind of block WriteBlock
 // writes: Run gives a run block; Idle and Literal a literal block.
@@ -107,12 +93,14 @@ uint8_t* WriteBlock(uint8_t* out, CoderState kind, const uint8_t* pending, int c
 // the length of the body. Reports progress as the encoder does.
 size_t EncodeBlocks(const uint8_t* data, size_t size, uint8_t* out, KernelFlags kernels = ProcessorKernels());
 inline size_t MaxCodedBodySize(size_t size) { return size + size / 3 + 16; }
+// The encoder copies short blocks as one piece of this many bytes, which
+// reaches up to kCodedPiece - 1 bytes past the end of the block copied.
+inline constexpr size_t kCodedPiece = 16;
 // The most bytes the encoder writes from where its output stands, while it
 // codes the blocks that start in the next n bytes of data: a block writes at
 // most one byte more than it takes, the last may end 124 bytes after the n,
-// and the 16-byte copies of short blocks reach at most 15 bytes past the
-// end of the block copied.
-inline size_t CodedRoom(size_t n) { return 2 * n + 124 + 15; }
+// and its piece may reach past it.
+inline size_t CodedRoom(size_t n) { return 2 * n + 124 + (kCodedPiece - 1); }
 
 // Little-endian helpers for the format's 32-bit values.
 inline uint32_t ReadLE32(const uint8_t* p) {

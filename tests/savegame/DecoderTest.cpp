@@ -34,7 +34,7 @@ class DecoderKernels : public ::testing::TestWithParam<std::tuple<bool, LongBloc
 protected:
     void SetUp() override {
         const bool wide = std::get<0>(GetParam());
-        if (wide && (ProcessorKernels() & kWideVectors) == 0)
+        if (wide && !ProcessorRuns(kWideVectors))
             GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
         g_kernels = wide ? kWideVectors : kPortableKernels;
         g_copies = std::get<1>(GetParam());
@@ -193,6 +193,54 @@ TEST_P(DecoderKernels, DataLargerThanTheFirstRoomIsDecodedWhole) {
         ProgressRecorder rec;
         ASSERT_EQ(Decode(in), expected) << "shifted by " << shift;
         ASSERT_EQ(rec.values, log.values) << "shifted by " << shift;
+    }
+}
+
+// Where the first room runs out, the rest is taken to decode as the part
+// before it did. Files whose blocks change there: the guess falls short
+// and the rest is sized exactly; the guess is far too large and the room
+// stays within twice the data; and a guess the memory cannot hold.
+TEST_P(DecoderKernels, DataThatOutgrowsTheGuessedRoomIsDecodedWhole) {
+    auto literals = [](size_t count) {
+        Bytes in;
+        for (size_t k = 0; k < count; ++k) {
+            in.push_back(0x10);
+            for (int b = 0; b < 17; ++b)
+                in.push_back(static_cast<uint8_t>(k * 3 + b));
+        }
+        return in;
+    };
+    auto runs = [](size_t count) {
+        Bytes in;
+        for (size_t k = 0; k < count; ++k)
+            in.insert(in.end(), {0x80, static_cast<uint8_t>(k)});
+        return in;
+    };
+    auto oneByteLiterals = [](size_t count) {
+        Bytes in;
+        for (size_t k = 0; k < count; ++k)
+            in.insert(in.end(), {0x00, static_cast<uint8_t>(k)});
+        return in;
+    };
+    const struct {
+        const char* name;
+        Bytes in;
+        size_t capacityLimit; // 0: none
+    } cases[] = {
+        {"literals, then runs of 129", Concat({literals(9000), runs(3000), kTrailer}), 0},
+        {"runs of 129, then one-byte literals", Concat({runs(3000), oneByteLiterals(100000), kTrailer}), 0},
+        {"no memory for the guess", Concat({runs(3000), oneByteLiterals(100000), kTrailer}), 600000},
+    };
+    for (const auto& c : cases) {
+        definition::ProgressLog log;
+        const Bytes expected = definition::Decode(c.in, &log);
+        ASSERT_GT(expected.size(), c.in.size() + kDecodeRoom) << c.name;
+        ProgressRecorder rec;
+        MemoryStream::SetCapacityLimitForTesting(c.capacityLimit);
+        const Bytes got = Decode(c.in);
+        MemoryStream::SetCapacityLimitForTesting(0);
+        EXPECT_EQ(got, expected) << c.name;
+        EXPECT_EQ(rec.values, log.values) << c.name;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "savegame/SaveGame.h"
@@ -23,18 +22,15 @@ using test::Repeat;
 using test::Sequence;
 
 Bytes Encode(const Bytes& data, const std::string& name = "C:\\Parks\\Forest.SV4",
-             KernelFlags kernels = ProcessorKernels(), InnerChecksum where = InnerChecksum::Auto) {
+             KernelFlags kernels = kPortableKernels) {
     MemoryStream s;
     test::Load(s, data);
-    EncodeSavedGame(s, name, kernels, where);
+    EncodeSavedGame(s, name, kernels);
     return test::Content(s);
 }
 
-// Both places for the inner value's checksum, whatever this machine has.
-const struct {
-    const char* name;
-    InnerChecksum where;
-} kPlaces[] = {{"on the calling thread", InnerChecksum::CallingThread}, {"beside", InnerChecksum::Beside}};
+// Every kernel set this processor runs, the portable one first.
+const std::vector<KernelFlags> kKernelSets = KernelSetsOfThisProcessor();
 
 // Data whose coding takes the most bytes per byte: a literal of one byte
 // and a run of two, over and over (4 bytes for 3).
@@ -112,19 +108,19 @@ TEST(Encoder, WholeFiles) {
         {Hex("00 00 00 00"), "park.SV4", WithTrailer(Hex("FD 00"), kAddendZeroInner)},
     };
     for (const auto& c : cases) {
-        for (const auto& place : kPlaces)
-            EXPECT_EQ(test::ToHex(Encode(c.data, c.name, ProcessorKernels(), place.where)), test::ToHex(c.file))
-                << c.name << ", " << place.name;
+        for (KernelFlags kernels : kKernelSets)
+            EXPECT_EQ(test::ToHex(Encode(c.data, c.name, kernels)), test::ToHex(c.file))
+                << c.name << ", kernels " << KernelSetName(kernels);
         Bytes data = c.data;
         EXPECT_EQ(Encode(c.data, c.name), definition::Encode(data, c.name)) << c.name;
     }
 }
 
-// Beside, the coder stops short of the inner value until it is refreshed:
-// data of every length around where the block maps end, with blocks that
-// run into the inner value or end just in front of it, and progress steps
-// that fall there.
-TEST(Encoder, InnerValueWorkedOutBesideGivesTheByteWiseFileAndProgress) {
+// The coder stops short of the inner value until it is refreshed: data of
+// every length around where the block maps end, with blocks that run into
+// the inner value or end just in front of it, and progress steps that fall
+// there.
+TEST(Encoder, BlocksInFrontOfTheInnerValueFirstGiveTheByteWiseFileAndProgress) {
     std::mt19937 rng(11);
     auto noise = [&](size_t n, unsigned values) {
         Bytes b(n);
@@ -158,13 +154,11 @@ TEST(Encoder, InnerValueWorkedOutBesideGivesTheByteWiseFileAndProgress) {
                 Bytes refreshed = data;
                 definition::ProgressLog expectedLog;
                 const Bytes expected = definition::Encode(refreshed, "park.SV4", &expectedLog);
-                for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()}) {
-                    for (const auto& place : kPlaces) {
-                        Recorder rec;
-                        EXPECT_EQ(Encode(data, "park.SV4", kernels, place.where), expected)
-                            << shape.name << ", " << data.size() << " bytes, " << place.name;
-                        EXPECT_EQ(rec.values, expectedLog.values) << shape.name << ", " << data.size() << " bytes";
-                    }
+                for (KernelFlags kernels : kKernelSets) {
+                    Recorder rec;
+                    EXPECT_EQ(Encode(data, "park.SV4", kernels), expected)
+                        << shape.name << ", " << data.size() << " bytes, kernels " << KernelSetName(kernels);
+                    EXPECT_EQ(rec.values, expectedLog.values) << shape.name << ", " << data.size() << " bytes";
                 }
             }
         }
@@ -295,31 +289,13 @@ TEST(Encoder, OutputThatGrowsPastItsFirstRoomIsTheByteWiseOne) {
     Bytes runsRefreshed = runs;
     const Bytes runsExpected = definition::Encode(runsRefreshed, "park.SV4");
     // With the kernels every processor runs and with this processor's.
-    for (KernelFlags kernels : {kPortableKernels, ProcessorKernels()}) {
-        for (const auto& place : kPlaces) {
-            SCOPED_TRACE(kernels == kPortableKernels ? "portable kernels" : "this processor's kernels");
-            SCOPED_TRACE(place.name);
-            EXPECT_EQ(Encode(data, "park.SV4", kernels, place.where), expected);
-            EXPECT_EQ(Encode(mixed, "C:\\Parks\\Forest.SV4", kernels, place.where), mixedExpected);
-            EXPECT_EQ(Encode(tail, "a.td4", kernels, place.where), tailExpected);
-            EXPECT_EQ(Encode(runs, "park.SV4", kernels, place.where), runsExpected);
-        }
+    for (KernelFlags kernels : kKernelSets) {
+        SCOPED_TRACE(KernelSetName(kernels));
+        EXPECT_EQ(Encode(data, "park.SV4", kernels), expected);
+        EXPECT_EQ(Encode(mixed, "C:\\Parks\\Forest.SV4", kernels), mixedExpected);
+        EXPECT_EQ(Encode(tail, "a.td4", kernels), tailExpected);
+        EXPECT_EQ(Encode(runs, "park.SV4", kernels), runsExpected);
     }
-}
-
-// Progress is painted on the thread that encodes, never on a helper.
-TEST(Encoder, ProgressOfLargeDataIsPaintedOnTheCallersThread) {
-    const std::thread::id caller = std::this_thread::get_id();
-    int calls = 0, elsewhere = 0;
-    SetRedrawProgressPainter([&] {
-        ++calls;
-        elsewhere += std::this_thread::get_id() != caller;
-    });
-    for (const auto& place : kPlaces)
-        Encode(Concat({Growing(600000), Hex("01 00 00 00")}), "park.SV4", ProcessorKernels(), place.where);
-    SetRedrawProgressPainter({});
-    EXPECT_EQ(calls, 2 * (600004 / 5001));
-    EXPECT_EQ(elsewhere, 0);
 }
 
 // A failure to grow the output, at the start and once it has grown.
@@ -334,13 +310,13 @@ TEST(Encoder, MemoryFailureKeepsTheDataWithItsRefreshedInnerValue) {
          400004 + 64 * 1024 + 64},
     };
     for (const auto& c : cases) {
-        for (const auto& place : kPlaces) {
+        for (KernelFlags kernels : kKernelSets) {
             SCOPED_TRACE(c.what);
-            SCOPED_TRACE(place.name);
+            SCOPED_TRACE(KernelSetName(kernels));
             MemoryStream s;
             test::Load(s, c.data);
             MemoryStream::SetCapacityLimitForTesting(c.limit);
-            EXPECT_THROW(EncodeSavedGame(s, "park.SV4", ProcessorKernels(), place.where), OutOfMemoryError);
+            EXPECT_THROW(EncodeSavedGame(s, "park.SV4", kernels), OutOfMemoryError);
             MemoryStream::SetCapacityLimitForTesting(0);
             Bytes refreshed = c.data;
             definition::Encode(refreshed, "park.SV4");

@@ -111,7 +111,7 @@ Bytes LongData(std::mt19937& rng) {
 class EveryKernel : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (GetParam() && (ProcessorKernels() & kWideVectors) == 0)
+        if (GetParam() && !ProcessorRuns(kWideVectors))
             GTEST_SKIP() << "this processor has no AVX-512 F and BW, so the wide kernels cannot run here";
     }
     KernelFlags Kernels() const { return GetParam() ? kWideVectors : kPortableKernels; }

@@ -8,12 +8,15 @@
 // conversions, bit 4 a TD4 name instead of SV4. Bits 5-7 all set: memory
 // is limited during the edit to the size in the next three bytes, and a
 // damaged file is converted. Otherwise bits 5-6 say what a damaged file
-// gets: 0 no question (refused), 1 or 3 Yes, 2 No.
+// gets: 0 no question (refused), 1 or 3 Yes, 2 No. Files that would
+// decode to more than kMostData are not tried: the same checks, on more
+// bytes, at the cost of many inputs.
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,8 +33,7 @@ using namespace qmv;
 namespace {
 
 std::string g_dir;
-
-fuzz::Bytes Content(const MemoryStream& s) { return fuzz::Bytes(s.Data(), s.Data() + s.Size()); }
+fuzz::ReferenceResult g_ref;
 
 void RemoveDir() {
     std::error_code ec;
@@ -97,19 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         answer = bits == 0 ? Answer::NoQuestion : bits == 2 ? Answer::No : Answer::Yes;
     }
     const fuzz::Bytes file(data + skip, data + size);
+    if (ReferenceDecodedSize(file) > fuzz::kMostData)
+        return -1;
     const std::string path = g_dir + ((flags & 0x10) ? "/Track.TD4" : "/Park.SV4");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
     MemoryStream work = ReadWholeFile(path);
-    FUZZ_CHECK(Content(work) == file);
+    FUZZ_CHECK(fuzz::Holds(work, file));
 
     const SceneryOptions options = fuzz::OptionsFrom(flags);
     const bool tooBig = ReferenceDecodedSize(file) > kMaxDecodedSize;
     fuzz::Bytes converted = tooBig ? fuzz::Bytes{} : definition::Decode(file);
     const bool sound = !tooBig && ReferenceSound(file, converted);
-    const fuzz::ReferenceResult ref = fuzz::ReferenceConvert(converted, options);
+    fuzz::ReferenceResult& ref = g_ref;
+    fuzz::ReferenceConvert(converted, options, ref);
     const fuzz::Bytes expected = ref.complete ? definition::Encode(converted, path) : file;
 
     std::vector<EditPhase> phases;
@@ -142,11 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(phases.size() == 3 && phases[2] == EditPhase::Encoding);
         FUZZ_CHECK(questions == (asked ? 1 : 0));
         FUZZ_CHECK(!asked || answer == Answer::Yes);
-        FUZZ_CHECK(Content(work) == expected);
+        FUZZ_CHECK(fuzz::Holds(work, expected));
         FUZZ_CHECK(report->MapComplete && fuzz::SameCounts(*report, ref));
     } else {
         // Whatever stopped it, the bytes are the file as read.
-        FUZZ_CHECK(Content(work) == file);
+        FUZZ_CHECK(fuzz::Holds(work, file));
         if (!error.empty() && error == "Out of memory while expanding memory stream") {
             FUZZ_CHECK(limit != 0);
         } else if (!error.empty() && error.rfind("This file would decode to ", 0) == 0) {
@@ -167,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string out = g_dir + "/Out.SV4";
     ReplaceFile(out, work.Data(), size_t(work.Size()));
-    FUZZ_CHECK(Content(ReadWholeFile(out)) == Content(work));
+    const MemoryStream written = ReadWholeFile(out);
+    FUZZ_CHECK(written.Size() == work.Size() && std::memcmp(written.Data(), work.Data(), size_t(work.Size())) == 0);
     return 0;
 }

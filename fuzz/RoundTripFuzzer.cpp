@@ -4,11 +4,17 @@
 //
 // The first byte picks the file name, the kernels (the processor's or
 // those every processor runs) and where the inner value's checksum is
-// worked out (on the calling thread or beside it). The encoder starts with room for the data
-// and 64 KB more and grows when the blocks need it, so one input in sixteen
-// (first byte 0xF0 and up) is also tried repeated to some 210 KB, cut at a
-// length it chooses: data that codes to more than itself then makes the
-// output grow.
+// worked out (on the calling thread or beside it).
+//
+// The encoder starts with room for the data and 64 KB more and grows when
+// the blocks need it, which only data of some 200 KB that codes to more
+// than itself makes it do. Such a long input costs the time of a few
+// hundred short ones, so only data that codes to more than itself whose
+// fingerprint is one of kLongOneIn is also tried repeated to some 210 KB,
+// cut at a length the fingerprint gives. A flag bit would be kept by the
+// mutations of every input it was set in, and their long runs would take
+// most of the fuzzer's time; a fingerprint picks one mutation in
+// kLongOneIn whatever it came from.
 
 #include <cstdint>
 #include <string>
@@ -25,7 +31,8 @@ namespace {
 // Names that select each trailer addend, and ones that must not.
 const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
 
-void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, const fuzz::Bytes& input) {
+// Returns the length of the coded file.
+size_t Check(const std::string& name, KernelFlags kernels, InnerChecksum where, const fuzz::Bytes& input) {
     fuzz::Bytes refreshed = input;
     definition::ProgressLog expectedLog;
     const fuzz::Bytes expected = definition::Encode(refreshed, name, &expectedLog);
@@ -37,8 +44,8 @@ void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, co
     EncodeSavedGame(stream, name, kernels, where);
     SetRedrawProgressPainter({});
 
-    const fuzz::Bytes coded(stream.Data(), stream.Data() + stream.Size());
-    FUZZ_CHECK(coded == expected);
+    FUZZ_CHECK(fuzz::Holds(stream, expected));
+    const fuzz::Bytes& coded = expected;
     FUZZ_CHECK(redraws == expectedLog.values);
     // Only the blocks this encoder may write: literals of 1 to 125, runs of
     // 2 to 125.
@@ -53,7 +60,8 @@ void Check(const std::string& name, KernelFlags kernels, InnerChecksum where, co
 
     stream.SetPosition(0);
     DecodeSavedGame(stream, kernels);
-    FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == refreshed);
+    FUZZ_CHECK(fuzz::Holds(stream, refreshed));
+    return coded.size();
 }
 
 } // namespace
@@ -65,15 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Bytes input(data + 1, data + size);
     const KernelFlags kernels = (data[0] & 8) != 0 ? ProcessorKernels() : kPortableKernels;
     const InnerChecksum where = (data[0] & 0x20) != 0 ? InnerChecksum::Beside : InnerChecksum::CallingThread;
-    Check(name, kernels, where, input);
-    if (data[0] >= 0xF0 && !input.empty()) {
-        const size_t length = 210 * 1024 + size_t(data[0] & 15) * 997;
-        fuzz::Bytes longer;
-        longer.reserve(length + input.size());
-        while (longer.size() < length)
-            longer.insert(longer.end(), input.begin(), input.end());
-        longer.resize(length);
-        Check(name, kernels, where, longer);
-    }
+    const size_t coded = Check(name, kernels, where, input);
+    const uint32_t print = fuzz::Fingerprint(data, size);
+    if (print % fuzz::kLongOneIn == 0 && coded - 4 > input.size())
+        Check(name, kernels, where, fuzz::Repeated(input, 210 * 1024 + print / fuzz::kLongOneIn % 4096));
     return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs fuzz targets from their seed corpus and regression files.
+# Runs fuzz targets from their seed corpus (which the build writes into
+# DIR/fuzz-corpus) and regression files.
 #
 #   fuzz/run.sh [--build DIR] [--seconds N] [TARGET...]
 #
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --build) BUILD="$2"; shift 2 ;;
     --seconds) SECONDS_EACH="$2"; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) TARGETS+=("$1"); shift ;;
     esac
 done
@@ -54,7 +55,13 @@ for target in "${TARGETS[@]}"; do
     work="$BUILD/fuzz-work/$target"
     findings="$BUILD/fuzz-findings"
     mkdir -p "$work" "$findings"
-    dirs=("$work" "$HERE/corpus/$target")
+    seeds="$BUILD/fuzz-corpus/$target"
+    if [ ! -d "$seeds" ]; then
+        echo "fuzz_$target: no seed corpus in $seeds (build the target fuzz_corpus)" >&2
+        status=1
+        continue
+    fi
+    dirs=("$work" "$seeds")
     [ -d "$HERE/regressions/$target" ] && dirs+=("$HERE/regressions/$target")
     log="$BUILD/fuzz-work/$target.log"
     echo "fuzz_$target: ${SECONDS_EACH}s from ${dirs[*]:1}"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "savegame/SaveGame.h"
 #include "savegame/Definition.h"
+#include "savegame/SaveGame.h"
 
 using namespace qmv;
 

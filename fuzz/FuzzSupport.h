@@ -71,14 +71,14 @@ struct ReferenceResult {
 // Walks the map of data into r, whose storage is reused from one input to
 // the next; when every tile is there, applies the conversions in place. An
 // incomplete map is left as it was.
-inline void ReferenceConvert(Bytes& data, const SceneryOptions& o, ReferenceResult& r) {
+inline void ReferenceConvert(uint8_t* data, size_t size, const SceneryOptions& o, ReferenceResult& r) {
     r.complete = false;
     r.end = r.roads = r.sphinxes = r.mineShafts = r.repairs = 0;
     r.elements.clear();
     size_t pos = 16;
     for (int tile = 0; tile < 128 * 128; ++tile) {
         for (;;) {
-            if (pos + 8 > data.size()) {
+            if (pos + 8 > size) {
                 r.elements.clear();
                 return;
             }
@@ -119,6 +119,18 @@ inline void ReferenceConvert(Bytes& data, const SceneryOptions& o, ReferenceResu
             }
         }
     }
+}
+
+// How much the byte-by-byte decoder would give for in, without decoding.
+inline uint64_t DecodedSize(const Bytes& in) {
+    uint64_t out = 0;
+    const int64_t size = int64_t(in.size());
+    for (int64_t pos = 0; pos < size - 4;) {
+        const auto c = static_cast<int8_t>(in[size_t(pos)]);
+        out += c >= 0 ? uint64_t(c) + 1 : uint64_t(1 - c);
+        pos += c >= 0 ? int64_t(c) + 2 : 2;
+    }
+    return out;
 }
 
 // A whole park map takes 128 KB and more; data the fuzzers build larger

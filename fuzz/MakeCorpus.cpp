@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
         runs.insert(runs.end(), {0x80, uint8_t(k)});
     Write("decoder", "runs-past-first-room", {0xF0}, Cat({runs, {1, 2, 3, 4}}));
 
-    // First byte: which file name the encoder is given, the kernels and
-    // where the inner value's checksum is worked out.
-    Write("roundtrip", "inner", {0}, {0x61, 0x62, 0x63, 0x01, 0x00, 0x00, 0x00});
+    // First byte: which file name the encoder is given (modulo 7), the
+    // kernels (bit 3) and where the inner value's checksum is worked out
+    // (bits 5-7 all set: beside).
+    Write("roundtrip", "inner", {0xE8}, {0x61, 0x62, 0x63, 0x01, 0x00, 0x00, 0x00});
     Write("roundtrip", "zero-inner-td4", {1}, {0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00});
     Write("roundtrip", "block-limits", {0},
           Cat({Seq(0, 0x7C),

@@ -2,9 +2,12 @@
 // The coded file must be the byte-by-byte encoder's, and decoding it must
 // give the data back with its refreshed inner value.
 //
-// The first byte picks the file name, the kernels (the processor's or
-// those every processor runs) and where the inner value's checksum is
-// worked out (on the calling thread or beside it).
+// The first byte picks the file name (its value modulo 7), the kernels
+// (bit 3: the processor's, else those every processor runs) and where the
+// inner value's checksum is worked out: beside, on a thread of its own,
+// when bits 5-7 are all set, else on the calling thread. Starting a thread
+// under the sanitizers takes longer than the rest of a short input, hence
+// one input in eight.
 //
 // The encoder starts with room for the data and 64 KB more and grows when
 // the blocks need it, which only data of some 200 KB that codes to more
@@ -21,8 +24,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "savegame/SaveGame.h"
 #include "savegame/Definition.h"
+#include "savegame/SaveGame.h"
 
 using namespace qmv;
 
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
     const fuzz::Bytes input(data + 1, data + size);
     const KernelFlags kernels = (data[0] & 8) != 0 ? ProcessorKernels() : kPortableKernels;
-    const InnerChecksum where = (data[0] & 0x20) != 0 ? InnerChecksum::Beside : InnerChecksum::CallingThread;
+    const InnerChecksum where = (data[0] & 0xE0) == 0xE0 ? InnerChecksum::Beside : InnerChecksum::CallingThread;
     const size_t coded = Check(name, kernels, where, input);
     const uint32_t print = fuzz::Fingerprint(data, size);
     if (print % fuzz::kLongOneIn == 0 && coded - 4 > input.size())

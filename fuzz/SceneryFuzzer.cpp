@@ -67,14 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ReferenceResult& ref = g_ref;
     if (cut) {
         // No option set: the walk alone, nothing changed.
-        fuzz::ReferenceConvert(original, SceneryOptions{}, ref);
+        fuzz::ReferenceConvert(original.data(), original.size(), SceneryOptions{}, ref);
         if (ref.complete)
             original.resize(std::min(original.size(), ref.end + (data[1] % 32) - 16));
     }
 
     fuzz::Bytes& expected = g_expected;
     expected = original;
-    fuzz::ReferenceConvert(expected, options, ref);
+    fuzz::ReferenceConvert(expected.data(), expected.size(), options, ref);
 
     // Sized exactly, so that a read past the end is caught.
     MemoryStream stream;

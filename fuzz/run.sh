@@ -66,7 +66,10 @@ for target in "${TARGETS[@]}"; do
     log="$BUILD/fuzz-work/$target.log"
     echo "fuzz_$target: ${SECONDS_EACH}s from ${dirs[*]:1}"
     # -timeout: one input taking longer than that counts as a hang.
+    # -entropic_scale_per_exec_time: quick inputs are mutated more often;
+    # a whole park map costs a hundred times a short file.
     if "$binary" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+        -entropic_scale_per_exec_time=1 \
         -max_len="$(max_len "$target")" -print_final_stats=1 \
         -artifact_prefix="$findings/$target-" "${dirs[@]}" >"$log" 2>&1; then
         grep -E '^stat::number_of_executed_units|^Done ' "$log" | sed "s/^/  /" || true

@@ -82,8 +82,7 @@ void CheckOutcome(const fuzz::Bytes& file, const std::string& path, const Scener
         FUZZ_CHECK(questions == (asked ? 1 : 0));
         FUZZ_CHECK(!asked || answer == Answer::Yes);
         EncodeSavedGame(expected, path);
-        FUZZ_CHECK(work.Size() == expected.Size() &&
-                   std::memcmp(work.Data(), expected.Data(), size_t(work.Size())) == 0);
+        FUZZ_CHECK(fuzz::Same(work, expected));
         FUZZ_CHECK(report->MapComplete && fuzz::SameCounts(*report, ref));
         return;
     }
@@ -173,7 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string out = g_dir + "/Out.SV4";
     ReplaceFile(out, work.Data(), size_t(work.Size()));
-    const MemoryStream written = ReadWholeFile(out);
-    FUZZ_CHECK(written.Size() == work.Size() && std::memcmp(written.Data(), work.Data(), size_t(work.Size())) == 0);
+    FUZZ_CHECK(fuzz::Same(ReadWholeFile(out), work));
     return 0;
 }

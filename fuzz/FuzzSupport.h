@@ -56,6 +56,10 @@ inline bool Holds(const MemoryStream& s, const Bytes& b) {
     return s.Size() == static_cast<int64_t>(b.size()) && (b.empty() || std::memcmp(s.Data(), b.data(), b.size()) == 0);
 }
 
+inline bool Same(const MemoryStream& a, const MemoryStream& b) {
+    return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), size_t(a.Size())) == 0);
+}
+
 inline SceneryOptions OptionsFrom(uint8_t bits) {
     return SceneryOptions{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
 }

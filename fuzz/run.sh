@@ -40,6 +40,10 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 
+# A freed block stays poisoned while the next 32 MB are freed, dozens of
+# inputs; the default 256 MB only makes every input touch fresh pages, which
+# doubles the time of a short one. A caller's ASAN_OPTIONS come after.
+export ASAN_OPTIONS="quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Known leaks of the toolkit, if any, are listed there with their reason.
 export LSAN_OPTIONS="suppressions=$HERE/../tests/reliability/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

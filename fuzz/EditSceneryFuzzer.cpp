@@ -1,21 +1,29 @@
 // The whole edit of a saved game as the programs run it: read a file of
 // arbitrary bytes, EditSavedGame, replace a file with the result. The edit
-// either succeeds with exactly what the plain codec and walk give, or fails
-// (or is declined) and leaves the bytes as they were read; the file written
-// afterwards holds them whole.
+// either succeeds with exactly the file that decoding, the plain walk and
+// coding again give, or fails (or is declined) and leaves the bytes as
+// they were read; the file written afterwards holds them whole. The
+// expected file is decoded, checked and coded by the program's codec, which
+// fuzz_decoder and fuzz_roundtrip hold to the byte-by-byte one: on a whole
+// map that one takes longer than everything else here together.
 //
 // Input: one byte of options, then the file's bytes. Bits 0-3 are the four
 // conversions, bit 4 a TD4 name instead of SV4. Bits 5-7 all set: memory
 // is limited during the edit to the size in the next three bytes, and a
 // damaged file is converted. Otherwise bits 5-6 say what a damaged file
-// gets: 0 no question (refused), 1 or 3 Yes, 2 No.
+// gets: 0 no question (refused), 1 or 3 Yes, 2 No. Files that would
+// decode to more than kMostData are not tried: the same checks, on more
+// bytes, at the cost of many inputs. (Files too big to decode at all are
+// far beyond -max_len; the document tests have them.)
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,51 +31,76 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "savegame/SaveGame.h"
-#include "savegame/Definition.h"
 
 using namespace qmv;
 
 namespace {
 
 std::string g_dir;
-
-fuzz::Bytes Content(const MemoryStream& s) { return fuzz::Bytes(s.Data(), s.Data() + s.Size()); }
+fuzz::ReferenceResult g_ref;
 
 void RemoveDir() {
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
 }
 
-uint32_t LE32(const fuzz::Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-// What the reference decoder would produce, without producing it.
-uint64_t ReferenceDecodedSize(const fuzz::Bytes& in) {
-    uint64_t out = 0;
-    const int64_t size = int64_t(in.size());
-    int64_t pos = 0;
-    while (pos < size - 4) {
-        const auto c = static_cast<int8_t>(in[size_t(pos)]);
-        out += c >= 0 ? uint64_t(c) + 1 : uint64_t(1 - c);
-        pos += c >= 0 ? int64_t(c) + 2 : 2;
-    }
-    return out;
-}
-
-// Both checksums of a file whose map is complete, as the format states them.
-bool ReferenceSound(const fuzz::Bytes& file, const fuzz::Bytes& decoded) {
-    bool trailer = false;
-    if (file.size() >= 4) {
-        const uint32_t addend =
-            LE32(file, file.size() - 4) - definition::FileChecksum(fuzz::Bytes(file.begin(), file.end() - 4));
-        trailer = addend == kAddendTD4 || addend == kAddendZeroInner || addend == kAddendNonZeroInner;
-    }
-    const uint32_t inner = decoded.size() >= 4 ? LE32(decoded, decoded.size() - 4) : 0;
-    return trailer && (inner == 0 || inner == definition::DataChecksum(decoded));
+// Both checksums of a file whose map is complete.
+bool Sound(const fuzz::Bytes& file, const MemoryStream& decoded) {
+    if (file.size() < 4)
+        return false;
+    const uint32_t addend = ReadLE32(file.data() + file.size() - 4) - FileChecksumOf(file.data(), file.size() - 4);
+    if (addend != kAddendTD4 && addend != kAddendZeroInner && addend != kAddendNonZeroInner)
+        return false;
+    const size_t n = size_t(decoded.Size());
+    const uint32_t inner = n >= 4 ? ReadLE32(decoded.Data() + n - 4) : 0;
+    return inner == 0 || inner == DataChecksumOf(decoded.Data(), n - 4);
 }
 
 enum class Answer { NoQuestion, Yes, No };
+
+// The edit's outcome against what decoding, the plain walk and coding
+// again give: worked out only here, as an edit that ran out of memory
+// needs none of it.
+void CheckOutcome(const fuzz::Bytes& file, const std::string& path, const SceneryOptions& options, Answer answer,
+                  const std::optional<SceneryReport>& report, const std::string& error,
+                  const std::vector<EditPhase>& phases, int questions, const MemoryStream& work) {
+    MemoryStream expected;
+    expected.Assign(file.data(), file.size());
+    // Room for exactly the data, sized first: no copy into a smaller block
+    // after decoding, which under the sanitizers costs as much again.
+    MemoryStream::SetCapacityLimitForTesting(std::max<size_t>(size_t(fuzz::DecodedSize(file)), 1));
+    DecodeSavedGame(expected);
+    MemoryStream::SetCapacityLimitForTesting(0);
+    const bool sound = Sound(file, expected);
+    fuzz::ReferenceResult& ref = g_ref;
+    fuzz::ReferenceConvert(expected.Data(), size_t(expected.Size()), options, ref);
+
+    const bool asked = ref.complete && !sound;
+    if (error.empty() && report) {
+        FUZZ_CHECK(ref.complete);
+        FUZZ_CHECK(phases.size() == 3 && phases[2] == EditPhase::Encoding);
+        FUZZ_CHECK(questions == (asked ? 1 : 0));
+        FUZZ_CHECK(!asked || answer == Answer::Yes);
+        EncodeSavedGame(expected, path);
+        FUZZ_CHECK(fuzz::Same(work, expected));
+        FUZZ_CHECK(report->MapComplete && fuzz::SameCounts(*report, ref));
+        return;
+    }
+    // Whatever stopped it, the bytes are the file as read.
+    FUZZ_CHECK(fuzz::Holds(work, file));
+    if (error.rfind("the file is damaged: ", 0) == 0) {
+        FUZZ_CHECK(asked && answer == Answer::NoQuestion && questions == 0);
+        FUZZ_CHECK(phases.size() == 1);
+    } else if (!error.empty()) {
+        FUZZ_CHECK(error == "The park map in this file is incomplete; nothing was changed");
+        FUZZ_CHECK(!ref.complete);
+        FUZZ_CHECK(phases.size() == 2 && phases[1] == EditPhase::Modifying);
+    } else {
+        // Declined.
+        FUZZ_CHECK(asked && answer == Answer::No && questions == 1);
+        FUZZ_CHECK(phases.size() == 1);
+    }
+}
 
 } // namespace
 
@@ -97,21 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         answer = bits == 0 ? Answer::NoQuestion : bits == 2 ? Answer::No : Answer::Yes;
     }
     const fuzz::Bytes file(data + skip, data + size);
+    if (fuzz::DecodedSize(file) > fuzz::kMostData)
+        return -1;
     const std::string path = g_dir + ((flags & 0x10) ? "/Track.TD4" : "/Park.SV4");
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    FUZZ_CHECK(fd >= 0 && ::write(fd, file.data(), file.size()) == ssize_t(file.size()) && ::close(fd) == 0);
     MemoryStream work = ReadWholeFile(path);
-    FUZZ_CHECK(Content(work) == file);
+    FUZZ_CHECK(fuzz::Holds(work, file));
 
     const SceneryOptions options = fuzz::OptionsFrom(flags);
-    const bool tooBig = ReferenceDecodedSize(file) > kMaxDecodedSize;
-    fuzz::Bytes converted = tooBig ? fuzz::Bytes{} : definition::Decode(file);
-    const bool sound = !tooBig && ReferenceSound(file, converted);
-    const fuzz::ReferenceResult ref = fuzz::ReferenceConvert(converted, options);
-    const fuzz::Bytes expected = ref.complete ? definition::Encode(converted, path) : file;
-
     std::vector<EditPhase> phases;
     int questions = 0;
     EditHooks hooks;
@@ -136,37 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(Progress == 0.0f);
     FUZZ_CHECK(work.Position() == 0 || report);
     FUZZ_CHECK(!phases.empty() && phases[0] == EditPhase::Decoding);
-    const bool asked = ref.complete && !sound;
-    if (error.empty() && report) {
-        FUZZ_CHECK(ref.complete);
-        FUZZ_CHECK(phases.size() == 3 && phases[2] == EditPhase::Encoding);
-        FUZZ_CHECK(questions == (asked ? 1 : 0));
-        FUZZ_CHECK(!asked || answer == Answer::Yes);
-        FUZZ_CHECK(Content(work) == expected);
-        FUZZ_CHECK(report->MapComplete && fuzz::SameCounts(*report, ref));
+    if (error == "Out of memory while expanding memory stream") {
+        // Whatever phase ran short, the bytes are the file as read.
+        FUZZ_CHECK(limit != 0 && fuzz::Holds(work, file));
     } else {
-        // Whatever stopped it, the bytes are the file as read.
-        FUZZ_CHECK(Content(work) == file);
-        if (!error.empty() && error == "Out of memory while expanding memory stream") {
-            FUZZ_CHECK(limit != 0);
-        } else if (!error.empty() && error.rfind("This file would decode to ", 0) == 0) {
-            FUZZ_CHECK(tooBig && phases.size() == 1);
-        } else if (!error.empty() && error.rfind("the file is damaged: ", 0) == 0) {
-            FUZZ_CHECK(asked && answer == Answer::NoQuestion && questions == 0);
-            FUZZ_CHECK(phases.size() == 1);
-        } else if (!error.empty()) {
-            FUZZ_CHECK(error == "The park map in this file is incomplete; nothing was changed");
-            FUZZ_CHECK(!ref.complete);
-            FUZZ_CHECK(phases.size() == 2 && phases[1] == EditPhase::Modifying);
-        } else {
-            // Declined.
-            FUZZ_CHECK(asked && answer == Answer::No && questions == 1);
-            FUZZ_CHECK(phases.size() == 1);
-        }
+        CheckOutcome(file, path, options, answer, report, error, phases, questions, work);
     }
 
     const std::string out = g_dir + "/Out.SV4";
     ReplaceFile(out, work.Data(), size_t(work.Size()));
-    FUZZ_CHECK(Content(ReadWholeFile(out)) == Content(work));
+    FUZZ_CHECK(fuzz::Same(ReadWholeFile(out), work));
     return 0;
 }

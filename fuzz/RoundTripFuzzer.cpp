@@ -2,20 +2,26 @@
 // The coded file must be the byte-by-byte encoder's, and decoding it must
 // give the data back with its refreshed inner value.
 //
-// The first byte picks the file name and the kernels (one of the sets this
-// processor runs, the portable one among them). The encoder starts with room for the data
-// and 64 KB more and grows when the blocks need it, so one input in sixteen
-// (first byte 0xF0 and up) is also tried repeated to some 210 KB, cut at a
-// length it chooses: data that codes to more than itself then makes the
-// output grow.
+// The first byte picks the file name (its value modulo 7) and the kernels
+// (bit 3: one of the sets this processor runs, the portable one among them).
+//
+// The encoder starts with room for the data and 64 KB more and grows when
+// the blocks need it, which only data of some 200 KB that codes to more
+// than itself makes it do. Such a long input costs the time of a few
+// hundred short ones, so only data that codes to more than itself whose
+// fingerprint is one of kLongOneIn is also tried repeated to some 210 KB,
+// cut at a length the fingerprint gives. A flag bit would be kept by the
+// mutations of every input it was set in, and their long runs would take
+// most of the fuzzer's time; a fingerprint picks one mutation in
+// kLongOneIn whatever it came from.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "savegame/SaveGame.h"
 #include "savegame/Definition.h"
+#include "savegame/SaveGame.h"
 
 using namespace qmv;
 
@@ -24,7 +30,8 @@ namespace {
 // Names that select each trailer addend, and ones that must not.
 const char* const kNames[] = {"park.SV4", "park.td4", "Track.TD4X", "C:\\x.td4\\game", "noext", "", "/a.b/c.TD"};
 
-void Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& input) {
+// Returns the length of the coded file.
+size_t Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& input) {
     fuzz::Bytes refreshed = input;
     definition::ProgressLog expectedLog;
     const fuzz::Bytes expected = definition::Encode(refreshed, name, &expectedLog);
@@ -36,8 +43,8 @@ void Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& inpu
     EncodeSavedGame(stream, name, kernels);
     SetRedrawProgressPainter({});
 
-    const fuzz::Bytes coded(stream.Data(), stream.Data() + stream.Size());
-    FUZZ_CHECK(coded == expected);
+    FUZZ_CHECK(fuzz::Holds(stream, expected));
+    const fuzz::Bytes& coded = expected;
     FUZZ_CHECK(redraws == expectedLog.values);
     // Only the blocks this encoder may write: literals of 1 to 125, runs of
     // 2 to 125.
@@ -52,7 +59,8 @@ void Check(const std::string& name, KernelFlags kernels, const fuzz::Bytes& inpu
 
     stream.SetPosition(0);
     DecodeSavedGame(stream, kernels);
-    FUZZ_CHECK(fuzz::Bytes(stream.Data(), stream.Data() + stream.Size()) == refreshed);
+    FUZZ_CHECK(fuzz::Holds(stream, refreshed));
+    return coded.size();
 }
 
 } // namespace
@@ -64,15 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Bytes input(data + 1, data + size);
     static const std::vector<KernelFlags> sets = KernelSetsOfThisProcessor();
     const KernelFlags kernels = sets[((data[0] >> 3) & 1) % sets.size()];
-    Check(name, kernels, input);
-    if (data[0] >= 0xF0 && !input.empty()) {
-        const size_t length = 210 * 1024 + size_t(data[0] & 15) * 997;
-        fuzz::Bytes longer;
-        longer.reserve(length + input.size());
-        while (longer.size() < length)
-            longer.insert(longer.end(), input.begin(), input.end());
-        longer.resize(length);
-        Check(name, kernels, longer);
-    }
+    const size_t coded = Check(name, kernels, input);
+    const uint32_t print = fuzz::Fingerprint(data, size);
+    if (print % fuzz::kLongOneIn == 0 && coded - 4 > input.size())
+        Check(name, kernels, fuzz::Repeated(input, 210 * 1024 + print / fuzz::kLongOneIn % 4096));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "cli/Texts.h"
 
+#include "platform/FileNames.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -64,6 +66,6 @@ std::string Counts(const SceneryReport& r, const SceneryOptions& o) {
     return text;
 }
 
-std::string Shown(const std::string& file) { return file.empty() ? "''" : file; }
+std::string Shown(const std::string& file) { return file.empty() ? "''" : PrintableName(file); }
 
 } // namespace qmv::cli

@@ -32,7 +32,8 @@ std::string Hex32(uint32_t value);
 std::string ByteCount(uint64_t bytes);
 // What the chosen conversions changed or would change: "roads 464, Sphinx 1".
 std::string Counts(const SceneryReport& report, const SceneryOptions& options);
-// A file name as messages show it: an empty one as ''.
+// A file name as messages show it: an empty one as '', one that is not
+// printable UTF-8 with \xHH for each byte that is not (PrintableName).
 std::string Shown(const std::string& file);
 
 } // namespace qmv::cli

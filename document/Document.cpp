@@ -112,7 +112,9 @@ void Document::Open(const std::filesystem::path& chosenPath) {
         return;
     // Read first: only a file that was read whole becomes the document.
     FileStamp stamp;
-    MemoryStream loaded = ReadWholeFile(chosenPath, &stamp);
+    // A file too big to be a saved game is refused before it is read, as
+    // sv4tool refuses it.
+    MemoryStream loaded = ReadWholeFile(chosenPath, &stamp, kMaxCodedSize);
     const std::string path = Utf8FromPath(chosenPath);
     const std::string name(DisplayFileName(path));
     std::string summary;
@@ -121,8 +123,7 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     try {
         // The trailer rule reads the name as it always has.
         summary = TranslateOutOfMemory([&] {
-            FileFacts facts =
-                Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
+            FileFacts facts = Inspect(loaded, std::string(ExtractFileName(path)));
             std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &facts, {});
             notice = MapNotice(&facts);
             map = std::move(facts.map);
@@ -187,9 +188,9 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
     std::filesystem::path newName = chosenPath;
     std::string title = TitleFor(BaseCaption, chosenPath);
     const std::string path = Utf8FromPath(chosenPath);
-    std::string summary = SaveSummary(path);
-    // The path stands just before the summary's full stop.
-    const size_t pathAt = summary.size() - 1 - path.size();
+    // The path stands just before the summary's full stop, or its note.
+    const size_t pathAt = SaveSummary(path).size() - 1 - path.size();
+    std::string summary = SaveSummary(path, OtherNamesNote(NamesOf(chosenPath)));
     const FileStamp written = ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()),
                                           expected ? &*expected : nullptr);
     CurrentFileName.swap(newName);
@@ -300,6 +301,14 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool ea
     return changed + "\nNot saved yet: File > Save...";
 }
 
-std::string SaveSummary(const std::string& path) { return "Saved to " + path + "."; }
+std::string SaveSummary(const std::string& path, const std::string& otherNamesNote) {
+    return "Saved to " + path + (otherNamesNote.empty() ? "" : "; " + otherNamesNote) + ".";
+}
+
+std::string OtherNamesNote(uint64_t namesBefore) {
+    // Writing over the file in place would keep every name on the new park,
+    // but a failure half-way would then leave none of them whole.
+    return namesBefore > 1 ? OtherNamesKeepOldPark(namesBefore - 1) : std::string();
+}
 
 } // namespace qmv

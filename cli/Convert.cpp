@@ -55,9 +55,10 @@ std::string WhileConverting(const std::vector<std::string>& files, size_t i, con
     return text + "\n";
 }
 
-std::string AfterConverting(const std::vector<std::string>& files, size_t i, const std::string& target) {
+std::string AfterConverting(const std::vector<std::string>& files, size_t i, const std::string& target,
+                            bool inPlace) {
     std::string text = "sv4tool convert: interrupted after converting " + Shown(files[i]) + "; " +
-                       ShownTarget(target) + " is wholly written";
+                       ShownTarget(target) + " is wholly " + (inPlace ? "converted" : "written");
     const size_t left = files.size() - i - 1;
     if (left > 0)
         text += ", " + Shown(files[i + 1]) +
@@ -177,7 +178,7 @@ int Convert(const Arguments& args) {
                 }
                 outputs.Written(target);
                 if (!IsStandardStream(target))
-                    SetInterruptReport(AfterConverting(files, i, target));
+                    SetInterruptReport(AfterConverting(files, i, target, inPlace));
                 const std::string link = LinkNote(target);
                 const std::string where =
                     inPlace ? " (in place" + (link.empty() ? "" : "; " + link) + ")" : " -> " + ShownTarget(target);

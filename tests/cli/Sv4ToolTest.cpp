@@ -746,14 +746,18 @@ TEST(Sv4ToolConvert, ASignalAtAnyTimeLeavesTheOldParkOrTheNewOne) {
         int status = 0;
         waitpid(pid, &status, 0);
         const std::string text = Slurp(dir / ".stderr");
+        const Bytes now = *ReadFile(dir / "p.SV4");
         if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), signal);
-            // Killed before main, it could not say anything yet.
-            EXPECT_TRUE(text.empty() || Contains(text, "interrupted while converting p.SV4; ")) << text;
+            // Killed before main, it could not say anything yet; once the
+            // park is replaced, it says so.
+            const bool after = Contains(text, "interrupted after converting p.SV4; p.SV4 is wholly converted\n");
+            EXPECT_TRUE(text.empty() || Contains(text, "interrupted while converting p.SV4; ") || after) << text;
+            if (after)
+                EXPECT_EQ(now, converted);
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << text;
         }
-        const Bytes now = *ReadFile(dir / "p.SV4");
         EXPECT_TRUE(now == park || now == converted) << now.size();
         std::filesystem::remove(dir / ".stdout");
         std::filesystem::remove(dir / ".stderr");

@@ -116,7 +116,8 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     // sv4tool refuses it.
     MemoryStream loaded = ReadWholeFile(chosenPath, &stamp, kMaxCodedSize);
     const std::string path = Utf8FromPath(chosenPath);
-    const std::string name(DisplayFileName(path));
+    // Shown on one line whatever bytes the name holds.
+    const std::string name = PrintableName(DisplayFileName(path));
     std::string summary;
     std::optional<ParkMap> map;
     std::string notice;
@@ -179,7 +180,7 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
         } else if (now == stamp_) {
             expected = stamp_;
         } else {
-            const std::string name(DisplayFileName(Utf8FromPath(chosenPath)));
+            const std::string name = PrintableName(DisplayFileName(Utf8FromPath(chosenPath)));
             if (!host.ConfirmReplaceChanged(ChangedQuestion(name, stampFromSave_)))
                 return;
             expected = now;
@@ -187,7 +188,7 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
     }
     std::filesystem::path newName = chosenPath;
     std::string title = TitleFor(BaseCaption, chosenPath);
-    const std::string path = Utf8FromPath(chosenPath);
+    const std::string path = PrintableName(Utf8FromPath(chosenPath));
     // The path stands just before the summary's full stop, or its note.
     const size_t pathAt = SaveSummary(path).size() - 1 - path.size();
     std::string summary = SaveSummary(path, OtherNamesNote(NamesOf(chosenPath)));
@@ -226,7 +227,7 @@ void Document::EditScenery(CommandHost& host) {
         return options;
     };
     hooks.convertDamaged = [&](const std::string& reason) {
-        return host.ConfirmConvertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
+        return host.ConfirmConvertDamaged(DamagedQuestion(PrintableName(DisplayFileName(fileName)), reason));
     };
     const std::optional<SceneryReport> report = EditSavedGame(WorkStream, options, fileName, hooks);
     if (!report) {

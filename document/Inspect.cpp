@@ -127,15 +127,19 @@ FileFacts InspectBytes(MemoryStream& work, const std::string& name) {
     }
 
     MemoryStream coded;
-    DecodeSavedGame(work, coded);
+    bool handedOver = false;
     struct PutBack {
         MemoryStream& work;
         MemoryStream& coded;
+        const bool& handedOver;
         ~PutBack() {
-            work.Swap(coded);
+            if (handedOver)
+                work.Swap(coded);
             work.SetPosition(0);
         }
-    } putBack{work, coded};
+    } putBack{work, coded, handedOver};
+    DecodeSavedGame(work, coded);
+    handedOver = true;
     const uint8_t* decoded = work.Data();
     const auto decodedSize = static_cast<size_t>(work.Size());
     f.decodedSize = decodedSize;

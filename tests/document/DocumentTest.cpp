@@ -164,6 +164,22 @@ TEST(Document, CancelledDialogsChangeNothing) {
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"a.SV4"});
 }
 
+// A file too big to be any saved game is refused by its size, as sv4tool
+// refuses it, before a byte is read.
+TEST(Document, AFileLargerThanAnySavedGameIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
+    test::WriteFile(dir / "huge.SV4", {});
+    test::fs::resize_file(dir / "huge.SV4", kMaxCodedSize + 1);
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(dir / "first.SV4");
+    const Snapshot before = Take(d);
+    EXPECT_EQ(Message([&] { d.Open(dir / "huge.SV4"); }),
+              "This file is 537 MB, far more than any saved game; nothing was changed");
+    EXPECT_TRUE(Take(d) == before);
+}
+
 #ifndef _WIN32
 TEST(Document, FailedOpenChangesNothing) {
     TempDir dir;
@@ -197,22 +213,6 @@ TEST(Document, FailedOpenChangesNothing) {
         });
         EXPECT_EQ(failure, "");
     }
-}
-
-// A file too big to be any saved game is refused by its size, as sv4tool
-// refuses it, before a byte is read.
-TEST(Document, AFileLargerThanAnySavedGameIsRefusedBeforeItIsRead) {
-    TempDir dir;
-    test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
-    test::WriteFile(dir / "huge.SV4", {});
-    test::fs::resize_file(dir / "huge.SV4", kMaxCodedSize + 1);
-    Document d;
-    d.Initialise(kCaption);
-    d.Open(dir / "first.SV4");
-    const Snapshot before = Take(d);
-    EXPECT_EQ(Message([&] { d.Open(dir / "huge.SV4"); }),
-              "This file is 537 MB, far more than any saved game; nothing was changed");
-    EXPECT_TRUE(Take(d) == before);
 }
 
 // Save gives the name a new file: another name of the old one keeps the

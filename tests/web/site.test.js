@@ -257,7 +257,7 @@ test("Save as... a .TD4 name from a .SV4: the edit's bytes and sv4tool's sentenc
       createWritable: async () => {
         const parts = [];
         return {
-          write: async (bytes) => parts.push(...bytes),
+          write: async (bytes) => { for (const b of bytes) parts.push(b); },
           close: async () => { window.savedBytes = parts; },
         };
       },

@@ -49,7 +49,7 @@ int RunOneFile(const char* command, const std::string& file, const std::function
         work(console);
         return kExitOk;
     } catch (const std::exception& e) {
-        console.Err(std::string("sv4tool ") + command + ": " + Shown(file) + ": " + e.what() + "\n");
+        console.Err(std::string("sv4tool ") + command + ": " + Shown(file) + ": " + Shown(e.what()) + "\n");
         return kExitFileFailed;
     }
 }

@@ -16,13 +16,34 @@
 
 #include "cli/Command.h"
 #include "platform/Errors.h"
+#include "platform/Interrupts.h"
 
 namespace qmv::cli {
 
 namespace {
 
-// The first failure of standard output, as an errno value.
+// The first failure of standard output, as an errno value, and whether it
+// was reported already.
 int stdoutError = 0;
+bool stdoutErrorReported = false;
+// Standard output carries a file's bytes: reports go to standard error.
+bool stdoutCarriesData = false;
+
+// The interrupt's words, and whether the progress line stands on the
+// terminal line they would be written onto.
+std::string interruptReport;
+bool progressShowing = false;
+
+void PublishInterruptReport() {
+    SetInterruptMessage(interruptReport.empty() || !progressShowing ? interruptReport : "\n" + interruptReport);
+}
+
+void SetProgressShowing(bool showing) {
+    if (showing == progressShowing)
+        return;
+    progressShowing = showing;
+    PublishInterruptReport();
+}
 
 #ifdef _WIN32
 // A console takes its text as UTF-16, whatever its code page; files and
@@ -85,11 +106,13 @@ Console::~Console() { Wipe(); }
 
 void Console::Out(const std::string& text) {
     Wipe();
-    Put(text, stdout);
+    Put(text, stdoutCarriesData ? stderr : stdout);
     Draw();
 }
 
 void Console::Err(const std::string& text) {
+    if (text.empty())
+        return;
     Wipe();
     Put(text, stderr);
     Draw();
@@ -105,6 +128,8 @@ void Console::Draw() {
     if (!show_ || done_ >= total_)
         return;
     const std::string line = std::to_string(done_) + " of " + std::to_string(total_) + " files done";
+    // Before the write, which may be cut short by the very interrupt.
+    SetProgressShowing(true);
     Put("\r" + line, stderr);
     shown_ = line.size();
 }
@@ -115,6 +140,27 @@ void Console::Wipe() {
     // Spaces rather than an escape sequence: works on any terminal.
     Put("\r" + std::string(shown_, ' ') + "\r", stderr);
     shown_ = 0;
+    SetProgressShowing(false);
+}
+
+void SetInterruptReport(const std::string& text) {
+    interruptReport = text;
+    PublishInterruptReport();
+}
+
+void StandardOutputCarriesData() { stdoutCarriesData = true; }
+
+void WriteStandardOutput(const uint8_t* data, size_t size) {
+    errno = 0;
+    const bool ok = std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;
+    if (ok)
+        return;
+    const int error = errno != 0 ? errno : EIO;
+    if (stdoutError == 0) {
+        stdoutError = error;
+        stdoutErrorReported = true;
+    }
+    ThrowCannotWrite("standard output", std::strerror(error));
 }
 
 int FinishStandardOutput(int exitCode) {
@@ -131,7 +177,14 @@ int FinishStandardOutput(int exitCode) {
         stdoutError = errno != 0 ? errno : EIO;
     if (stdoutError == 0)
         return exitCode;
-    std::fputs(("sv4tool: " + CannotWriteMessage("standard output", std::strerror(stdoutError)) + "\n").c_str(), stderr);
+    // A reader that stopped early (head, a closed pager) is the common
+    // case, and the system's "Broken pipe" alone would puzzle a player.
+    const std::string message = stdoutError == EPIPE
+                                    ? "standard output was closed before the report ended (" +
+                                          std::string(std::strerror(EPIPE)) + ")"
+                                    : CannotWriteMessage("standard output", std::strerror(stdoutError));
+    if (!stdoutErrorReported)
+        std::fputs(("sv4tool: " + message + "\n").c_str(), stderr);
     return exitCode == kExitOk ? kExitFileFailed : exitCode;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qmv::cli {
@@ -30,13 +31,25 @@ private:
     size_t shown_ = 0;
 };
 
+// What an interrupt says from now on (empty: nothing). On a terminal it
+// starts on a line of its own when the progress line is showing.
+void SetInterruptReport(const std::string& text);
+
+// From now on standard output carries a file's bytes ("-o -"): the report
+// lines that Console::Out would print there go to standard error.
+void StandardOutputCarriesData();
+// Writes bytes to standard output as they are. A failure throws the
+// error a file's write would, and is not reported again at the end.
+void WriteStandardOutput(const uint8_t* data, size_t size);
+
 // Text for standard output outside a Console (help, version).
 void PrintOut(const std::string& text);
 void PrintErr(const std::string& text);
 
 // Flushes and closes standard output. When any write to it failed (a full
-// disk, /dev/full), says so on standard error and turns a successful exit
-// code into kExitFileFailed: a report cut short must not pass.
+// disk, /dev/full, a reader that has gone), says so once on standard error
+// and turns a successful exit code into kExitFileFailed: a report cut short
+// must not pass.
 int FinishStandardOutput(int exitCode);
 
 } // namespace qmv::cli

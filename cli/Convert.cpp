@@ -1,5 +1,6 @@
 // sv4tool convert: the scenery conversions of Edit > Scenery..., then Save.
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -36,6 +37,45 @@ std::string InFolder(const std::string& dir, const std::string& file) {
 #endif
 }
 
+// "-" is standard input or output where a stream can stand for a file.
+void CheckStandardStreams(const std::vector<std::string>& files, const std::string& dir, bool inPlace) {
+    const auto dashes = std::count_if(files.begin(), files.end(), IsStandardStream);
+    if (dashes == 0 && !IsStandardStream(dir))
+        return;
+    if (inPlace)
+        throw UsageError("--in-place cannot replace standard input ('-'); write the result with -o OUT or -o -");
+    if (IsStandardStream(dir))
+        throw UsageError("-d takes a folder; for standard output use -o -");
+    if (!dir.empty())
+        throw UsageError("-d names each result after its input, and standard input ('-') has no name; use -o OUT");
+    if (dashes > 1)
+        throw UsageError("standard input ('-') can be read only once");
+}
+
+// What an interrupt says while files[i] is converted, and once its result
+// is written: which files are done and which is as it was.
+std::string WhileConverting(const std::vector<std::string>& files, size_t i, const std::string& target,
+                            bool inPlace) {
+    std::string text = "sv4tool convert: interrupted while converting " + Shown(files[i]) + "; " +
+                       ShownTarget(target) + " is either as it was or wholly " + (inPlace ? "converted" : "written");
+    if (i > 0)
+        text += i == 1 ? "; the file before it is done" : "; the " + std::to_string(i) + " files before it are done";
+    return text + "\n";
+}
+
+std::string AfterConverting(const std::vector<std::string>& files, size_t i, const std::string& target,
+                            bool inPlace) {
+    std::string text = "sv4tool convert: interrupted after converting " + Shown(files[i]) + "; " +
+                       ShownTarget(target) + " is wholly " + (inPlace ? "converted" : "written");
+    const size_t left = files.size() - i - 1;
+    if (left > 0)
+        text += ", " + Shown(files[i + 1]) +
+                (left == 1 ? " is as it was"
+                           : " and the " + (left == 2 ? std::string("file") : std::to_string(left - 1) + " files") +
+                                 " after it are as they were");
+    return text + "\n";
+}
+
 int Convert(const Arguments& args) {
     const std::string out = args.Value("output");
     const std::string dir = args.Value("directory");
@@ -52,6 +92,7 @@ int Convert(const Arguments& args) {
         throw UsageError("no file given");
     if (!out.empty() && files.size() > 1)
         throw UsageError("-o takes one input file; use -d DIR for several");
+    CheckStandardStreams(files, dir, inPlace);
 
     SceneryOptions options;
     for (const Conversion& c : Conversions)
@@ -65,8 +106,9 @@ int Convert(const Arguments& args) {
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         try {
-            // A second run over the same file would repair it twice.
-            if (const auto& id = outputs.InputIdentity(i); id && !seenInputs.insert(*id).second)
+            // A second run over the same file would repair it twice; into
+            // an output, each name gets its own.
+            if (const auto& id = outputs.InputIdentity(i); inPlace && id && !seenInputs.insert(*id).second)
                 throw FileError("the same file as an earlier input; skipped");
             std::string target;
             if (inPlace)
@@ -75,12 +117,15 @@ int Convert(const Arguments& args) {
                 target = InFolder(dir, file);
             else
                 target = out;
-            if (!dryRun && !inPlace)
+            // A dry run meets what the real run would, short of writing.
+            if (!inPlace && !target.empty())
                 outputs.Check(target);
-            if (!dryRun)
-                SetInterruptMessage("sv4tool convert: interrupted while converting " + file + "; " + target +
-                                    (inPlace ? " is either as it was or wholly converted\n"
-                                             : " is either as it was or wholly written\n"));
+            // Standard output has no old content to keep: only a file's
+            // state is worth a word when interrupted.
+            if (IsStandardStream(target))
+                StandardOutputCarriesData();
+            else if (!dryRun)
+                SetInterruptReport(WhileConverting(files, i, target, inPlace));
 
             // In place, the input stays locked until its result has
             // replaced it: a second run on it meanwhile is refused rather
@@ -88,7 +133,7 @@ int Convert(const Arguments& args) {
             std::optional<HeldFile> held;
             MemoryStream work;
             if (inPlace && !dryRun) {
-                held.emplace(InputPath(file));
+                held.emplace(InputPath(file), kMaxCodedSize);
                 work = std::move(held->Data);
             } else {
                 work = ReadInput(file);
@@ -107,39 +152,47 @@ int Convert(const Arguments& args) {
                 throw FileError("damaged saved game: " + damage +
                                 "; nothing was written (--accept-damaged converts it all the same)");
             if (damaged)
-                console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
+                console.Err("sv4tool convert: warning: " + Shown(file) + ": damaged saved game: " + damage +
                             (dryRun ? "; it would be converted all the same\n"
                                     : "; converted all the same, and the result's checksums match again\n"));
             const SceneryReport& report = document.LastReport;
 
             const std::string counts = anyConversion ? Counts(report, options) : "re-encoded, nothing converted";
             if (dryRun) {
-                console.Out(file + " (dry run, nothing written): " + counts + "\n");
+                console.Out(Shown(file) + " (dry run, nothing written): " + counts + "\n");
             } else {
-                if (const std::string note = document.SaveNote(NameOnDisk(target)); !note.empty())
-                    console.Err("sv4tool convert: warning: " + target + ": " + note + "\n");
+                if (!IsStandardStream(target))
+                    if (const std::string note = document.SaveNote(NameOnDisk(target)); !note.empty())
+                        console.Err("sv4tool convert: warning: " + Shown(target) + ": " + note + "\n");
+                const uint64_t namesBefore = IsStandardStream(target) ? 0 : NamesOf(PathFromUtf8(target));
                 if (held) {
                     try {
                         const MemoryStream& bytes = document.BytesToSave();
                         ReplaceFile(PathFromUtf8(target), bytes.Data(), static_cast<size_t>(bytes.Size()),
                                     &held->Stamp);
                     } catch (const FileChangedError&) {
-                        throw FileError(file + " was changed by another program while it was being converted; "
-                                               "nothing was written");
+                        throw FileError(Shown(file) + " was changed by another program while it was being converted; "
+                                                      "nothing was written");
                     }
                 } else {
                     WriteOutput(target, document.BytesToSave());
                 }
                 outputs.Written(target);
-                console.Out(file + (inPlace ? " (in place)" : " -> " + target) + ": " + counts + "\n");
+                if (!IsStandardStream(target))
+                    SetInterruptReport(AfterConverting(files, i, target, inPlace));
+                const std::string link = LinkNote(target);
+                const std::string where =
+                    inPlace ? " (in place" + (link.empty() ? "" : "; " + link) + ")" : " -> " + ShownTarget(target);
+                console.Out(Shown(file) + where + ": " + counts + "\n");
+                console.Err(OtherNamesWarning("convert", target, namesBefore));
             }
         } catch (const std::exception& e) {
             failed = true;
-            console.Err("sv4tool convert: " + Shown(file) + ": " + e.what() + "\n");
+            console.Err("sv4tool convert: " + Shown(file) + ": " + Shown(e.what()) + "\n");
         }
         console.FileDone();
     }
-    SetInterruptMessage("");
+    SetInterruptReport("");
     return failed ? kExitFileFailed : kExitOk;
 }
 

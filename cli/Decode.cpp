@@ -17,14 +17,18 @@ int Decode(const Arguments& args) {
     const OutputPolicy outputs({file}, args.IsSet("force"), false);
     return RunOneFile("decode", file, [&](Console& console) {
         outputs.Check(out);
+        if (IsStandardStream(out))
+            StandardOutputCarriesData();
         MemoryStream stream = ReadInput(file);
         const bool matched = TrailerMatch(stream.Data(), static_cast<size_t>(stream.Size())) != Addend::None;
         DecodeSavedGame(stream);
-        WriteOutput(out, stream);
+        const uint64_t namesBefore = WriteOutput(out, stream);
         if (!matched)
-            console.Err("sv4tool decode: warning: " + file +
+            console.Err("sv4tool decode: warning: " + Shown(file) +
                         ": the trailer matches none of the three addends; it may not be a saved game\n");
-        console.Out(file + " -> " + out + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) + " decoded\n");
+        console.Out(Shown(file) + " -> " + ShownTarget(out) + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
+                    " decoded\n");
+        console.Err(OtherNamesWarning("decode", out, namesBefore));
     });
 }
 

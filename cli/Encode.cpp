@@ -27,17 +27,20 @@ int Encode(const Arguments& args) {
         // and it would decode to exactly the data: refused before the
         // memory is taken, and again should the file have grown meanwhile.
         std::error_code ec;
-        const uint64_t bytes = std::filesystem::file_size(PathFromUtf8(file), ec);
+        const uint64_t bytes = IsStandardStream(file) ? 0 : std::filesystem::file_size(PathFromUtf8(file), ec);
         if (!ec && bytes > kMaxDecodedSize)
             throw DecodedSizeError(bytes);
-        MemoryStream stream = ReadInput(file);
+        if (IsStandardStream(out))
+            StandardOutputCarriesData();
+        MemoryStream stream = ReadInput(file, kMaxDecodedSize);
         if (static_cast<uint64_t>(stream.Size()) > kMaxDecodedSize)
             throw DecodedSizeError(static_cast<uint64_t>(stream.Size()));
         EncodeSavedGame(stream, name);
-        WriteOutput(out, stream);
+        const uint64_t namesBefore = WriteOutput(out, stream);
         const std::string kind = HasTD4Extension(name) ? "a TD4" : "an SV4";
-        console.Out(file + " -> " + out + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
+        console.Out(Shown(file) + " -> " + ShownTarget(out) + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
                     ", with the trailer of " + kind + " file\n");
+        console.Err(OtherNamesWarning("encode", out, namesBefore));
     });
 }
 

@@ -1,5 +1,6 @@
 // sv4tool info: what a file holds.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,14 +20,37 @@ namespace {
 Json Number(const std::optional<uint32_t>& v) { return v ? Json(*v) : Json(nullptr); }
 Json Hex(const std::optional<uint32_t>& v) { return v ? Json(Hex32(*v)) : Json(nullptr); }
 
+// The name exactly, for a script to open the file again: JSON text holds
+// any UTF-8, and the bytes of a name that is not UTF-8 go in hexadecimal.
+void PutName(Json& o, const std::string& file) {
+    bool utf8 = true;
+    try {
+        (void)Json(file).dump();
+    } catch (const Json::type_error&) {
+        utf8 = false;
+    }
+    o["file"] = utf8 ? file : Shown(file);
+    if (utf8) {
+        o["file_hex"] = nullptr;
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char b : file) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    o["file_hex"] = hex;
+}
+
 Json InfoJson(const std::string& file, const FileFacts* f, const std::string& error) {
     Json o = Json::object();
-    o["file"] = file;
+    PutName(o, file);
     o["ok"] = f != nullptr && f->problems.empty();
     if (f == nullptr) {
         o["kind"] = nullptr;
         o["reason"] = nullptr;
-        o["error"] = error;
+        o["error"] = Shown(error);
         for (const char* key : {"size", "decoded_size", "trailer", "inner", "map", "would_change", "problems"})
             o[key] = nullptr;
         return o;
@@ -75,22 +99,24 @@ int Info(const Arguments& args) {
     const std::vector<std::string>& files = args.Files();
     if (files.empty())
         throw UsageError("no file given");
+    if (std::count_if(files.begin(), files.end(), IsStandardStream) > 1)
+        throw UsageError("standard input ('-') can be read only once");
     const bool json = args.IsSet("json");
     Console console(files.size());
     Json objects = Json::array();
     bool failed = false;
     for (const std::string& file : files) {
         try {
-            const MemoryStream bytes = ReadInput(file);
-            const FileFacts f = Inspect(bytes.Data(), static_cast<size_t>(bytes.Size()), file);
+            MemoryStream bytes = ReadInput(file);
+            const FileFacts f = Inspect(bytes, file);
             failed |= !f.problems.empty();
             if (json)
                 objects.push_back(InfoJson(file, &f, {}));
             else
-                console.Out(InfoText(file, f) + (files.size() > 1 ? "\n" : ""));
+                console.Out(InfoText(Shown(file), f) + (files.size() > 1 ? "\n" : ""));
         } catch (const std::exception& e) {
             failed = true;
-            console.Err("sv4tool info: " + Shown(file) + ": " + e.what() + "\n");
+            console.Err("sv4tool info: " + Shown(file) + ": " + Shown(e.what()) + "\n");
             if (json)
                 objects.push_back(InfoJson(file, nullptr, e.what()));
         }
@@ -116,7 +142,8 @@ incomplete); the other files are still reported.
 
 --json prints one object per file, or one array of them for several files.
 Keys, always present (null where a value does not apply):
-  file, ok, kind ("sound", "damaged", "not_a_saved_game"), reason, error,
+  file, file_hex (the name's bytes in hexadecimal when it is not UTF-8;
+  file then shows it with \xHH for those bytes), ok, kind ("sound", "damaged", "not_a_saved_game"), reason, error,
   size, decoded_size,
   trailer: stored, td4, zero_inner, nonzero_inner (each also as *_hex),
            matches, name_takes ("td4", "zero_inner", "nonzero_inner", "none"),

@@ -11,6 +11,7 @@
 #include "cli/Console.h"
 #include "cli/MapPicture.h"
 #include "cli/Output.h"
+#include "cli/Texts.h"
 #include "description/Conversions.h"
 #include "document/ParkMap.h"
 #include "savegame/SaveGame.h"
@@ -41,7 +42,7 @@ int Map(const Arguments& args) {
     const std::string out = args.RequiredOutput();
     // The picture is a PNG whatever the name says; a name that says
     // otherwise would mislead whoever opens it.
-    if (!EndsInPng(out))
+    if (!EndsInPng(out) && !IsStandardStream(out))
         throw UsageError("the picture is a PNG file: name it OUT.png, not " + out);
     int scale = 4;
     if (const std::string s = args.Value("scale"); !s.empty()) {
@@ -59,6 +60,8 @@ int Map(const Arguments& args) {
     const OutputPolicy outputs({file}, args.IsSet("force"), false);
     return RunOneFile("map", file, [&](Console& console) {
         outputs.Check(out);
+        if (IsStandardStream(out))
+            StandardOutputCarriesData();
         MemoryStream stream = ReadInput(file);
         DecodeSavedGame(stream);
         const auto map = ParkMap::FromDecoded(stream.Data(), static_cast<size_t>(stream.Size()));
@@ -67,12 +70,13 @@ int Map(const Arguments& args) {
         stream.Clear();
         const MapImage image = DrawParkMap(*map, view, scale, PixelFormat::RGB);
         const std::vector<uint8_t> png = EncodePng(image);
-        WriteOutput(out, png.data(), png.size());
-        std::string line = file + " -> " + out + ": " + std::to_string(image.width) + " x " +
+        const uint64_t namesBefore = WriteOutput(out, png.data(), png.size());
+        std::string line = Shown(file) + " -> " + ShownTarget(out) + ": " + std::to_string(image.width) + " x " +
                            std::to_string(image.height) + " pixels";
         if (chosen)
             line += " (" + MapCountsLine(*map, view.chosen) + ")";
         console.Out(line + "\n");
+        console.Err(OtherNamesWarning("map", out, namesBefore));
     });
 }
 

@@ -1,6 +1,11 @@
 #include "cli/Output.h"
 
+#include <cstdio>
+
 #include "cli/Command.h"
+#include "cli/Console.h"
+#include "cli/Texts.h"
+#include "document/Document.h"
 #include "platform/Errors.h"
 #ifdef _WIN32
 #include "platform/FilesWin32.h"
@@ -8,50 +13,65 @@
 
 namespace qmv::cli {
 
-OutputPolicy::OutputPolicy(const std::vector<std::string>& inputs, bool force, bool offersInPlace)
-    : force_(force), offersInPlace_(offersInPlace) {
+bool IsStandardStream(const std::string& file) { return file == "-"; }
+
+OutputPolicy::OutputPolicy(const std::vector<std::string>& inputs, bool force, bool convert)
+    : force_(force), convert_(convert) {
     for (const std::string& file : inputs) {
-        ids_.push_back(file.empty() ? std::nullopt : IdentityOf(PathFromUtf8(file)));
+        ids_.push_back(file.empty() || IsStandardStream(file) ? std::nullopt : IdentityOf(PathFromUtf8(file)));
         if (ids_.back())
             inputs_.insert(*ids_.back());
     }
 }
 
 void OutputPolicy::Check(const std::string& target) const {
+    if (IsStandardStream(target))
+        return;
     const std::filesystem::path path = PathFromUtf8(target);
     const std::optional<FileIdentity> id = IdentityOf(path);
     if (id && written_.count(*id))
-        throw FileError("an earlier input was already written to " + target + "; skipped");
+        throw FileError("an earlier input was already written to " + Shown(target) + "; skipped");
     if (id && inputs_.count(*id))
-        throw FileError(offersInPlace_ ? target + " is an input file; use --in-place to replace an input"
-                                       : target + " is the input file; name another output");
+        throw FileError(convert_ ? Shown(target) + " is an input file; use --in-place to replace an input"
+                                 : Shown(target) + " is the input file; name another output");
     switch (KindOf(path)) {
-    case PathKind::Missing:
+    case PathKind::Missing: {
+        // The write would fail for want of its folder: say so now, before
+        // the input is read, and in a dry run too.
+        const std::filesystem::path folder = path.parent_path();
+        if (!folder.empty() && KindOf(folder) == PathKind::Missing)
+            ThrowCannotCreate(Shown(target), kNoSuchFolder);
         return;
+    }
     case PathKind::RegularFile:
         break;
     case PathKind::Directory:
-        ThrowCannotCreate(target, kNotARegularFile);
+        if (convert_)
+            ThrowCannotCreate(Shown(target), std::string(kNotARegularFile) + " but a folder; use -d " + Shown(target) +
+                                                 " to write into it");
+        ThrowCannotCreate(Shown(target), kNotARegularFile);
     case PathKind::Other:
 #ifdef _WIN32
         // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
         // no identity here, but is no less a device. A link to nothing is
         // a name that exists, as anywhere.
         if (IsDeviceName(path))
-            ThrowCannotCreate(target, kNotARegularFile);
+            ThrowCannotCreate(Shown(target), kNotARegularFile);
 #else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
-            ThrowCannotCreate(target, kNotARegularFile);
+            ThrowCannotCreate(Shown(target), kNotARegularFile);
 #endif
         break;
     }
     if (!force_)
-        throw FileError(target + " exists; add --force to replace it");
+        throw FileError(Shown(target) + " exists; add --force to replace it");
 }
 
 void OutputPolicy::Written(const std::string& target) {
+    if (IsStandardStream(target))
+        return;
     if (const auto id = IdentityOf(PathFromUtf8(target)))
         written_.insert(*id);
 }
@@ -62,10 +82,67 @@ std::filesystem::path InputPath(const std::string& file) {
     return PathFromUtf8(file);
 }
 
-MemoryStream ReadInput(const std::string& path) { return ReadWholeFile(InputPath(path)); }
+namespace {
 
-void WriteOutput(const std::string& path, const uint8_t* data, size_t size) {
+// All of standard input, which has no size to refuse by before it is read:
+// it is refused as soon as it holds more than any saved game.
+MemoryStream ReadStandardInput(uint64_t largest) {
+    MemoryStream stream;
+    std::vector<uint8_t> chunk(size_t(1) << 16);
+    for (;;) {
+        const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
+        if (got > 0) {
+            if (static_cast<uint64_t>(stream.Size()) + got > largest)
+                throw FileSizeError(largest, true);
+            TranslateOutOfMemory([&] { stream.Write(chunk.data(), static_cast<int64_t>(got)); });
+        }
+        if (got < chunk.size()) {
+            if (std::ferror(stdin))
+                ThrowCannotRead("standard input", "the read failed");
+            break;
+        }
+    }
+    stream.SetPosition(0);
+    return stream;
+}
+
+} // namespace
+
+MemoryStream ReadInput(const std::string& path, uint64_t largest) {
+    if (IsStandardStream(path))
+        return ReadStandardInput(largest);
+    return ReadWholeFile(InputPath(path), nullptr, largest);
+}
+
+uint64_t WriteOutput(const std::string& path, const uint8_t* data, size_t size) {
+    if (IsStandardStream(path)) {
+        WriteStandardOutput(data, size);
+        return 0;
+    }
+    const uint64_t namesBefore = NamesOf(PathFromUtf8(path));
     ReplaceFile(PathFromUtf8(path), data, size);
+    return namesBefore;
+}
+
+std::string LinkNote(const std::string& target) {
+    if (IsStandardStream(target))
+        return {};
+    const std::filesystem::path linked = LinkedFile(PathFromUtf8(target));
+    return linked.empty() ? std::string() : "a link: written to " + Shown(Utf8FromPath(linked));
+}
+
+std::string ShownTarget(const std::string& target) {
+    if (IsStandardStream(target))
+        return "standard output";
+    const std::string link = LinkNote(target);
+    return Shown(target) + (link.empty() ? "" : " (" + link + ")");
+}
+
+std::string OtherNamesWarning(const char* command, const std::string& target, uint64_t namesBefore) {
+    const std::string note = OtherNamesNote(namesBefore);
+    if (note.empty())
+        return {};
+    return std::string("sv4tool ") + command + ": warning: " + Shown(target) + ": " + note + "\n";
 }
 
 } // namespace qmv::cli

@@ -26,13 +26,16 @@ int Sample(const Arguments& args) {
     const OutputPolicy outputs({}, args.IsSet("force"), false);
     return RunOneFile("sample", out, [&](Console& console) {
         outputs.Check(out);
+        if (IsStandardStream(out))
+            StandardOutputCarriesData();
         const sample::SavedGameBuilder park = sample::BuildSamplePark(seed);
         const std::vector<uint8_t> decoded = park.Decoded();
         const SceneryReport r = SurveyScenery(decoded.data(), decoded.size(), kAllConversions);
         const std::vector<uint8_t> coded = park.Encoded(out);
-        WriteOutput(out, coded.data(), coded.size());
-        console.Out(out + ": sample park, seed " + std::to_string(seed) + ", " + ByteCount(coded.size()) +
+        const uint64_t namesBefore = WriteOutput(out, coded.data(), coded.size());
+        console.Out(ShownTarget(out) + ": sample park, seed " + std::to_string(seed) + ", " + ByteCount(coded.size()) +
                     "; the conversions would change " + Counts(r, kAllConversions) + "\n");
+        console.Err(OtherNamesWarning("sample", out, namesBefore));
     });
 }
 

@@ -125,7 +125,8 @@ std::string ToolHelp(std::span<const Builtin> commands) {
          "  -v, --version  Shows the version.\n"
          "\nOptions begin with '-' on every system: any other argument is a file, even\n"
          "one that begins with '/'. On Windows, '*' and '?' in a file argument match\n"
-         "files as they do in the system's own commands.\n"
+         "files as they do in the system's own commands. A file '-' is standard input,\n"
+         "an output '-' standard output; a file of that name is ./-.\n"
          "\nExit codes: 0 success; 1 a file failed (the other files were still processed);\n"
          "2 usage error.\n";
     return t;

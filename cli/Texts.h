@@ -12,7 +12,8 @@
 
 namespace qmv::cli {
 
-// A file name as messages show it: an empty one as ''.
+// A file name as messages show it: an empty one as '', one that is not
+// printable UTF-8 with \xHH for each byte that is not (PrintableName).
 std::string Shown(const std::string& file);
 
 } // namespace qmv::cli

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include "platform/Win32Text.h"
+#else
+#include <signal.h>
 #endif
 
 #include "cli/Console.h"
@@ -31,6 +33,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);
     // The same bytes as on every other system: no CR before each line end,
     // which would also break --json for the scripts that read it.
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     return args;
@@ -43,5 +46,10 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     qmv::EndCleanlyOnInterrupt();
+#ifndef _WIN32
+    // A reader that has gone ("| head") is a failed write like any other,
+    // reported at the end, not a silent death half-way through a run.
+    ::signal(SIGPIPE, SIG_IGN);
+#endif
     return qmv::cli::FinishStandardOutput(qmv::cli::RunSv4Tool(Arguments(argc, argv)));
 }

@@ -105,6 +105,12 @@ std::string ChangedQuestion(const std::string& fileName, bool saved) {
            " here.\n\nSaving replaces those changes with this park.\n\nReplace it anyway?";
 }
 
+std::string OtherNamesKeepOldPark(uint64_t otherNames) {
+    if (otherNames == 1)
+        return "its other name (a hard link) still holds the old park";
+    return "its " + std::to_string(otherNames) + " other names (hard links) still hold the old park";
+}
+
 const AboutTexts& About() {
     static const AboutTexts texts{
         " About QMV Save Game Modifier",

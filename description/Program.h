@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,10 @@ std::string TrailerKindNote(bool madeForTD4);
 // program changed; saved: the document last wrote the file rather than
 // read it.
 std::string ChangedQuestion(const std::string& fileName, bool saved);
+
+// Said once a file with other names (hard links) has been replaced: a
+// replace gives the name a new file, and the other names keep the old one.
+std::string OtherNamesKeepOldPark(uint64_t otherNames);
 
 // The About box.
 struct AboutTexts {

@@ -128,7 +128,9 @@ void Document::Open(const std::filesystem::path& chosenPath) {
         return;
     // Read first: only a file that was read whole becomes the document.
     FileStamp stamp;
-    MemoryStream loaded = ReadWholeFile(chosenPath, &stamp);
+    // A file too big to be a saved game is refused before it is read, as
+    // sv4tool refuses it.
+    MemoryStream loaded = ReadWholeFile(chosenPath, &stamp, kMaxCodedSize);
     Load(loaded, chosenPath, Utf8FromPath(chosenPath), stamp);
 }
 
@@ -140,7 +142,8 @@ void Document::Open(MemoryStream bytes, const std::string& name) {
 
 void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPath, const std::string& path,
                     const std::optional<FileStamp>& stamp) {
-    const std::string name(DisplayFileName(path));
+    // Shown on one line whatever bytes the name holds.
+    const std::string name = PrintableName(DisplayFileName(path));
     std::string summary;
     std::optional<FileFacts> facts;
     std::string factsError;
@@ -149,7 +152,7 @@ void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPat
     try {
         // The trailer rule reads the name as it always has.
         summary = TranslateOutOfMemory([&] {
-            facts = Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
+            facts = Inspect(loaded, std::string(ExtractFileName(path)));
             std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &*facts, {});
             notice = MapNotice(&*facts);
             map = std::move(facts->map);
@@ -209,7 +212,7 @@ void Document::Save(const std::filesystem::path& chosenPath, const Question& con
         } else if (now == stamp_) {
             expected = stamp_;
         } else {
-            const std::string name(DisplayFileName(Utf8FromPath(chosenPath)));
+            const std::string name = PrintableName(DisplayFileName(Utf8FromPath(chosenPath)));
             if (!confirmReplace || !confirmReplace(ChangedQuestion(name, stampFromSave_)))
                 return;
             expected = now;
@@ -217,11 +220,11 @@ void Document::Save(const std::filesystem::path& chosenPath, const Question& con
     }
     std::filesystem::path newName = chosenPath;
     std::string title = TitleFor(BaseCaption, chosenPath);
-    const std::string path = Utf8FromPath(chosenPath);
-    std::string summary = SaveSummary(path);
-    // The path stands just before the summary's full stop.
-    const size_t pathAt = summary.size() - 1 - path.size();
-    if (const std::string note = SaveNote(NameOnDisk(path)); !note.empty())
+    const std::string path = PrintableName(Utf8FromPath(chosenPath));
+    // The path stands just before the summary's full stop, or its note.
+    const size_t pathAt = SaveSummary(path).size() - 1 - path.size();
+    std::string summary = SaveSummary(path, OtherNamesNote(NamesOf(chosenPath)));
+    if (const std::string note = SaveNote(NameOnDisk(Utf8FromPath(chosenPath))); !note.empty())
         summary += "\n" + note;
     const FileStamp written = ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()),
                                           expected ? &*expected : nullptr);
@@ -263,7 +266,7 @@ EditOutcome Document::EditScenery(const SceneryOptions& options, const Question&
         status(PhaseName(phase));
     };
     hooks.convertDamaged = [&](const std::string& reason) {
-        return convertDamaged && convertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
+        return convertDamaged && convertDamaged(DamagedQuestion(PrintableName(DisplayFileName(fileName)), reason));
     };
     std::optional<SceneryReport> report;
     try {
@@ -344,6 +347,14 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool ea
     return changed + "\n" + notSaved.notSaved;
 }
 
-std::string SaveSummary(const std::string& path) { return "Saved to " + path + "."; }
+std::string SaveSummary(const std::string& path, const std::string& otherNamesNote) {
+    return "Saved to " + path + (otherNamesNote.empty() ? "" : "; " + otherNamesNote) + ".";
+}
+
+std::string OtherNamesNote(uint64_t namesBefore) {
+    // Writing over the file in place would keep every name on the new park,
+    // but a failure half-way would then leave none of them whole.
+    return namesBefore > 1 ? OtherNamesKeepOldPark(namesBefore - 1) : std::string();
+}
 
 } // namespace qmv

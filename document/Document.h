@@ -163,6 +163,13 @@ std::string ElideMiddle(const std::string& text, size_t keep);
 std::string OpenSummary(const std::string& fileName, size_t size, const FileFacts* facts, const std::string& error);
 std::string EditSummary(const SceneryReport& report, const SceneryOptions& options, bool earlierUnsaved = false,
                         const NotSavedWords& notSaved = WindowNotSaved);
-std::string SaveSummary(const std::string& path);
+// otherNamesNote: OtherNamesNote of the file replaced, or empty.
+std::string SaveSummary(const std::string& path, const std::string& otherNamesNote = {});
+
+// What Save and sv4tool tell the player after replacing a file that had
+// namesBefore names just before: the old park stays under the others,
+// since the file is replaced whole rather than written over. Empty when
+// there is nothing to tell.
+std::string OtherNamesNote(uint64_t namesBefore);
 
 } // namespace qmv

@@ -110,7 +110,11 @@ Addend TrailerMatch(const uint8_t* data, size_t size) {
 
 namespace {
 
-FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name) {
+// work holds the file's bytes, and holds them again at the end, also on an
+// error: they are decoded beside themselves, not copied first.
+FileFacts InspectBytes(MemoryStream& work, const std::string& name) {
+    const uint8_t* data = work.Data();
+    const auto size = static_cast<size_t>(work.Size());
     FileFacts f;
     f.size = size;
     if (size >= 4) {
@@ -122,9 +126,20 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
         f.matches = AddendOf(*f.storedTrailer - body);
     }
 
-    MemoryStream work;
-    work.Assign(data, size);
-    DecodeSavedGame(work);
+    MemoryStream coded;
+    bool handedOver = false;
+    struct PutBack {
+        MemoryStream& work;
+        MemoryStream& coded;
+        const bool& handedOver;
+        ~PutBack() {
+            if (handedOver)
+                work.Swap(coded);
+            work.SetPosition(0);
+        }
+    } putBack{work, coded, handedOver};
+    DecodeSavedGame(work, coded);
+    handedOver = true;
     const uint8_t* decoded = work.Data();
     const auto decodedSize = static_cast<size_t>(work.Size());
     f.decodedSize = decodedSize;
@@ -168,7 +183,16 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name) {
     // A look into the file, not an edit: the progress bar stays as it is.
     const QuietProgress quiet;
-    return TranslateOutOfMemory([&] { return InspectBytes(data, size, name); });
+    return TranslateOutOfMemory([&] {
+        MemoryStream work;
+        work.Assign(data, size);
+        return InspectBytes(work, name);
+    });
+}
+
+FileFacts Inspect(MemoryStream& bytes, const std::string& name) {
+    const QuietProgress quiet;
+    return TranslateOutOfMemory([&] { return InspectBytes(bytes, name); });
 }
 
 } // namespace qmv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/ParkMap.h"
+#include "platform/MemoryStream.h"
 #include "scenery/Scenery.h"
 
 namespace qmv {
@@ -67,6 +68,10 @@ struct FileFacts {
 // Works on a copy; the bytes are not changed. A file too big to decode
 // throws DecodedSizeError.
 FileFacts Inspect(const uint8_t* data, size_t size, const std::string& name);
+// The same on the bytes in a stream, without a copy of them: only the
+// decoded data is held beside them. The stream holds its bytes again
+// afterwards, at position 0, also when Inspect throws.
+FileFacts Inspect(MemoryStream& bytes, const std::string& name);
 
 // Why a file of this size whose park map is incomplete is not a saved game
 // (the reason of its FileFacts): its size alone tells.

@@ -49,6 +49,10 @@ DecodedSizeError::DecodedSizeError(uint64_t decodedSize)
                     ", far more than any saved game; nothing was changed"),
       size_(decodedSize) {}
 
+FileSizeError::FileSizeError(uint64_t size, bool atLeast)
+    : PlatformError("This file is " + std::string(atLeast ? "more than " : "") + FormatSize(size) +
+                    ", far more than any saved game; nothing was changed") {}
+
 std::string FailureMessage(const std::exception_ptr& failure) {
     try {
         TranslateOutOfMemory([&] { std::rethrow_exception(failure); });

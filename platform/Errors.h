@@ -48,6 +48,13 @@ private:
     uint64_t size_;
 };
 
+// A file larger than the reader takes, refused by its size before it is
+// read. atLeast: it was read from a stream that had not ended at size.
+class FileSizeError : public PlatformError {
+public:
+    explicit FileSizeError(uint64_t size, bool atLeast = false);
+};
+
 // A file that another program wrote after this one read it, met just
 // before it was to be replaced: nothing was written.
 class FileChangedError : public PlatformError {

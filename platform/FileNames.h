@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace qmv {
@@ -18,5 +19,12 @@ std::string_view ExtractFileExt(std::string_view path);
 // ":" or "/"; elsewhere only "/" separates folders, so "Park 12:30.SV4"
 // and "Mum\Park.SV4" are names of their own.
 std::string_view DisplayFileName(std::string_view path);
+
+// A name (or any text holding one) as a terminal or a window can show it
+// on one line: every byte that is not part of printable UTF-8 (a control
+// character such as a newline or an escape, a byte of no valid sequence)
+// becomes \xHH, two capital hexadecimal digits. Printable text, backslashes
+// included, is kept as it is.
+std::string PrintableName(std::string_view name);
 
 } // namespace qmv

@@ -21,6 +21,7 @@ namespace qmv {
 //   "Cannot open file <path>: no file matches this pattern" (Windows: a
 //       name with "*" or "?", which no file there can have)
 //   "Out of memory while expanding memory stream"
+//   "This file is <size>, far more than any saved game; nothing was changed"
 //   "Stream read error: cannot read <path>: <reason>"
 //   "Cannot create file <path>: <reason>"
 //   "Cannot create file <path>: not a regular file"
@@ -54,10 +55,12 @@ uint64_t DigestOf(const uint8_t* data, size_t size);
 // Reads the whole regular file into a fresh stream (position 0), with the
 // most exclusive access the platform offers while it reads. Anything that
 // is not a regular file (a folder, a device, a FIFO, a socket) is refused
-// before a byte is read, so nothing can block. All or nothing: the caller
-// gets every byte or an exception. stamp, when given, receives the stamp of
-// what was read.
-MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp = nullptr);
+// before a byte is read, so nothing can block, and so is a file of more
+// than largest bytes (FileSizeError), before any memory is taken for it.
+// All or nothing: the caller gets every byte or an exception. stamp, when
+// given, receives the stamp of what was read.
+inline constexpr uint64_t kAnySize = UINT64_MAX;
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp = nullptr, uint64_t largest = kAnySize);
 
 // The stamp of the regular file at path as it is now (the file is read to
 // take the digest). Empty when path names no regular file or it cannot be
@@ -72,7 +75,8 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 // the held file; ReplaceFile then finds the name changed.
 class HeldFile {
 public:
-    explicit HeldFile(const std::filesystem::path& path);
+    // largest: as for ReadWholeFile.
+    explicit HeldFile(const std::filesystem::path& path, uint64_t largest = kAnySize);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
@@ -105,6 +109,15 @@ enum class PathKind { Missing, RegularFile, Directory, Other };
 PathKind KindOf(const std::filesystem::path& path);
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// Where ReplaceFile(path) writes when path is a symbolic link (or a chain
+// of them): the file at the end, which a message should name. Empty when
+// path is no link.
+std::filesystem::path LinkedFile(const std::filesystem::path& path);
+
+// How many names (hard links) the file at path has: 0 when there is none.
+// A replace gives path a new file, and the other names keep the old one.
+uint64_t NamesOf(const std::filesystem::path& path);
 
 // A path from UTF-8 text and back, the same on every platform.
 std::filesystem::path PathFromUtf8(const std::string& text);

@@ -134,7 +134,8 @@ FileIdentity IdentityFrom(const struct stat& st) {
 
 // Opens a regular file for reading; anything else is refused before a byte
 // is read. O_NONBLOCK: opening a FIFO must not wait for a writer.
-int OpenRegular(const std::filesystem::path& path, const std::string& name, struct stat& st) {
+int OpenRegular(const std::filesystem::path& path, const std::string& name, struct stat& st,
+                uint64_t largest = kAnySize) {
     if (name.empty())
         CannotOpen(name, "no file name given");
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -144,6 +145,8 @@ int OpenRegular(const std::filesystem::path& path, const std::string& name, stru
         CannotOpen(name, Reason(errno));
     if (!S_ISREG(st.st_mode))
         CannotOpen(name, kNotARegularFile);
+    if (static_cast<uint64_t>(st.st_size) > largest)
+        throw FileSizeError(static_cast<uint64_t>(st.st_size));
     return fd.Release();
 }
 
@@ -209,10 +212,22 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     return IdentityFrom(st);
 }
 
-MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp) {
+std::filesystem::path LinkedFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    return FollowLinks(path.string());
+}
+
+uint64_t NamesOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_nlink) : 0;
+}
+
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp, uint64_t largest) {
     const std::string name = Utf8FromPath(path);
     struct stat st {};
-    Fd fd(OpenRegular(path, name, st));
+    Fd fd(OpenRegular(path, name, st, largest));
     LockOrRefuse(fd.get(), name);
     MemoryStream stream = ReadOpen(fd.get(), st, name);
     if (stamp)
@@ -233,13 +248,13 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
     }
 }
 
-HeldFile::HeldFile(const std::filesystem::path& path) {
+HeldFile::HeldFile(const std::filesystem::path& path, uint64_t largest) {
     const std::string name = Utf8FromPath(path);
     // A writer may rename a new file over the name between the open and the
     // lock; the lock must be on the file the name means when it is read.
     for (int attempt = 0;; ++attempt) {
         struct stat st {};
-        Fd fd(OpenRegular(path, name, st));
+        Fd fd(OpenRegular(path, name, st, largest));
         LockOrRefuse(fd.get(), name);
         struct stat now {};
         if (::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {

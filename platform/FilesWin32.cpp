@@ -268,6 +268,23 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
                         (static_cast<uint64_t>(p.info.nFileIndexHigh) << 32) | p.info.nFileIndexLow};
 }
 
+std::filesystem::path LinkedFile(const std::filesystem::path& path) {
+    const Probe p = ProbePath(path.native());
+    if (!p.link || p.finalPath.empty())
+        return {};
+    // The system's long form is no name a player typed.
+    const std::wstring& full = p.finalPath;
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return std::filesystem::path(L"\\\\" + full.substr(8));
+    if (full.rfind(L"\\\\?\\", 0) == 0)
+        return std::filesystem::path(full.substr(4));
+    return std::filesystem::path(full);
+}
+
+uint64_t NamesOf(const std::filesystem::path& path) {
+    const Probe p = ProbePath(path.native());
+    return p.haveInfo ? p.info.nNumberOfLinks : 0;
+}
 
 namespace {
 
@@ -314,8 +331,10 @@ HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD sha
 
 // Reads all of an open file from its first byte.
 MemoryStream ReadThrough(HANDLE h, const std::string& name, const BY_HANDLE_FILE_INFORMATION& info,
-                         FileStamp* stamp) {
+                         FileStamp* stamp, uint64_t largest = kAnySize) {
     const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > largest)
+        throw FileSizeError(size);
     if (size > SIZE_MAX)
         throw OutOfMemoryError();
     LARGE_INTEGER start{};
@@ -358,14 +377,14 @@ std::map<intptr_t, Held>::iterator HeldWithIdentity(const FileIdentity& id) {
 
 } // namespace
 
-MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp) {
+MemoryStream ReadWholeFile(const std::filesystem::path& path, FileStamp* stamp, uint64_t largest) {
     BY_HANDLE_FILE_INFORMATION info{};
     // Share mode 0: no other program may have the file open, nor open it
     // while it is read.
     Handle h(OpenForReading(path, GENERIC_READ, 0, info));
     if (const ReadObserver observer = readObserver)
         observer(path);
-    return ReadThrough(h.get(), Utf8FromPath(path), info, stamp);
+    return ReadThrough(h.get(), Utf8FromPath(path), info, stamp, largest);
 }
 
 std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
@@ -391,14 +410,14 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path) {
     }
 }
 
-HeldFile::HeldFile(const std::filesystem::path& path) {
+HeldFile::HeldFile(const std::filesystem::path& path, uint64_t largest) {
     BY_HANDLE_FILE_INFORMATION info{};
     // Nobody else may read or write it meanwhile; sharing delete lets the
     // new file be renamed over it while this handle is open.
     Handle h(OpenForReading(path, GENERIC_READ, FILE_SHARE_DELETE, info));
     if (const ReadObserver observer = readObserver)
         observer(path);
-    Data = ReadThrough(h.get(), Utf8FromPath(path), info, &Stamp);
+    Data = ReadThrough(h.get(), Utf8FromPath(path), info, &Stamp, largest);
     std::lock_guard<std::mutex> lock(heldLock);
     handle_ = ++heldSerial;
     held[handle_] = Held{h.Release(), Stamp};

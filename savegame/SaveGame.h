@@ -43,6 +43,14 @@ uint32_t TrailerAddend(std::string_view fileName, uint32_t innerValue);
 // other records); a file that would need more is damaged or crafted, and
 // refusing it up front keeps one bad file from taking all the memory.
 inline constexpr uint64_t kMaxDecodedSize = uint64_t(256) << 20;
+// The largest file that may decode to no more than that, so that a larger
+// one is refused by its size before it is read. No block takes more than
+// two coded bytes per decoded byte (a literal of one byte is the worst),
+// and blocks cover everything in front of the 4-byte trailer: a longer
+// body than 2 * kMaxDecodedSize bytes decodes to more than kMaxDecodedSize.
+inline constexpr uint64_t kLiteralOverhead = 2; // coded bytes per decoded byte, at most
+inline constexpr uint64_t kTrailerSize = 4;
+inline constexpr uint64_t kMaxCodedSize = kLiteralOverhead * kMaxDecodedSize + kTrailerSize;
 
 // How the decoder copies blocks of more than 16 bytes. ByKind: a branch on
 // the block's kind, fastest where the kinds take turns or stay the same.

@@ -11,6 +11,7 @@
 #include "tests/windows/RunProgram.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,10 @@ inline Result Tool(const TempDir& dir, std::vector<std::string> args, const RunO
 struct RunOptions {
     // Where standard output goes instead of a file that is read back.
     std::string stdoutPath;
+    // Standard output is a pipe whose reader has gone, as after "| head".
+    bool stdoutReaderGone = false;
+    // Where standard input comes from instead of an empty pipe.
+    std::string stdinPath;
     // The most address space the program may take, 0 for no limit.
     size_t addressSpace = 0;
 };
@@ -109,9 +114,18 @@ inline Result Tool(const TempDir& dir, std::vector<std::string> args, const RunO
         if (pipe(in) != 0)
             _exit(127);
         close(in[1]);
-        dup2(in[0], 0);
+        dup2(options.stdinPath.empty() ? in[0] : open(options.stdinPath.c_str(), O_RDONLY), 0);
         const std::string stdoutPath = options.stdoutPath.empty() ? outPath : options.stdoutPath;
-        const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (options.stdoutReaderGone) {
+            int gone[2];
+            if (pipe(gone) != 0)
+                _exit(127);
+            close(gone[0]);
+            out = gone[1];
+            // As a shell starts it, whatever this test program does.
+            signal(SIGPIPE, SIG_DFL);
+        }
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);

@@ -764,14 +764,18 @@ TEST(Sv4ToolConvert, ASignalAtAnyTimeLeavesTheOldParkOrTheNewOne) {
         int status = 0;
         waitpid(pid, &status, 0);
         const std::string text = Slurp(dir / ".stderr");
+        const Bytes now = *ReadFile(dir / "p.SV4");
         if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), signal);
-            // Killed before main, it could not say anything yet.
-            EXPECT_TRUE(text.empty() || Contains(text, "interrupted while converting p.SV4; ")) << text;
+            // Killed before main, it could not say anything yet; once the
+            // park is replaced, it says so.
+            const bool after = Contains(text, "interrupted after converting p.SV4; p.SV4 is wholly converted\n");
+            EXPECT_TRUE(text.empty() || Contains(text, "interrupted while converting p.SV4; ") || after) << text;
+            if (after)
+                EXPECT_EQ(now, converted);
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << text;
         }
-        const Bytes now = *ReadFile(dir / "p.SV4");
         EXPECT_TRUE(now == park || now == converted) << now.size();
         std::filesystem::remove(dir / ".stdout");
         std::filesystem::remove(dir / ".stderr");
@@ -1307,6 +1311,323 @@ TEST(Sv4ToolProgress, OnATerminalOnlyAndOnlyForSeveralFiles) {
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(Contains(r.err, "files done"));
     EXPECT_FALSE(Contains(r.out + r.err, "\r"));
+}
+
+// ------------------------------------------ streams, links and odd names
+
+// A reader that stops early ("| head") ends no run half-way: the files are
+// all converted, and the lost report is said once, with exit code 1.
+TEST(Sv4ToolStreams, AReaderThatHasGoneIsAFailedWriteAndTheRunGoesOn) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    std::vector<std::string> args = {"convert", "--roads", "-d", "out"};
+    for (const char* name : {"a.SV4", "b.SV4", "c.SV4", "d.SV4"}) {
+        WriteFile(dir / name, park);
+        args.push_back(name);
+    }
+    std::filesystem::create_directory(dir.Path() / "out");
+    RunOptions gone;
+    gone.stdoutReaderGone = true;
+    const std::string lost = "sv4tool: standard output was closed before the report ended (Broken pipe)\n";
+    Result r = Tool(dir, args, gone);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, lost);
+    const Bytes converted = ThroughTheEdit(dir / "a.SV4", {true, false, false, false});
+    for (const char* name : {"a.SV4", "b.SV4", "c.SV4", "d.SV4"})
+        EXPECT_EQ(ReadFile(dir / ("out/" + std::string(name))), converted) << name;
+    for (const std::vector<std::string>& other : {std::vector<std::string>{"info", "a.SV4", "b.SV4"},
+                                                  std::vector<std::string>{"--help"}}) {
+        r = Tool(dir, other, gone);
+        EXPECT_EQ(r.code, 1) << other[0];
+        EXPECT_EQ(r.err, lost);
+    }
+    // A park meant for standard output is that file's failure, said once.
+    r = Tool(dir, {"convert", "--roads", "-o", "-", "a.SV4"}, gone);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "sv4tool convert: a.SV4: Stream write error: cannot write standard output: Broken pipe\n");
+}
+
+// A coded file larger than any park within the decoded limit can code to
+// is refused by its size, without the memory to hold it: the program runs
+// with 128 MB of address space here.
+TEST(Sv4ToolSize, AFileLargerThanAnySavedGameIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    WriteFile(dir / "huge.SV4", {});
+    std::filesystem::resize_file(dir / "huge.SV4", uint64_t(3) << 30);
+    RunOptions limited;
+    limited.addressSpace = size_t(128) << 20;
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "huge.SV4"},
+        {"info", "--json", "huge.SV4"},
+        {"convert", "--dry-run", "huge.SV4"},
+        {"convert", "--roads", "-o", "out.SV4", "huge.SV4"},
+        {"convert", "--roads", "--in-place", "huge.SV4"},
+        {"decode", "huge.SV4", "-o", "out.dat"},
+        {"map", "huge.SV4", "-o", "out.png"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const Result r = Tool(dir, args, limited);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(Contains(r.err, "huge.SV4: This file is 3.2 GB, far more than any saved game; nothing was changed\n"))
+            << r.err;
+    }
+    EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"huge.SV4"});
+}
+
+// "-" is standard input or output wherever a stream can stand for a file.
+TEST(Sv4ToolStreams, DashIsStandardInputOrOutput) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    WriteFile(dir / "park.SV4", park);
+    const Bytes converted = ThroughTheEdit(dir / "park.SV4", {true, false, false, false});
+    RunOptions fromPark;
+    fromPark.stdinPath = dir / "park.SV4";
+
+    Result r = Tool(dir, {"info", "-"}, fromPark);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 17), "-\n  file size    ") << r.out;
+    EXPECT_TRUE(Contains(r.out, "verdict        OK")) << r.out;
+
+    // The park on standard output, the report on standard error.
+    r = Tool(dir, {"convert", "--roads", "-o", "-", "park.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), converted);
+    EXPECT_EQ(r.err, "park.SV4 -> standard output: roads 2\n");
+    r = Tool(dir, {"convert", "--roads", "-o", "out.SV4", "-"}, fromPark);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "- -> out.SV4: roads 2\n");
+    EXPECT_EQ(ReadFile(dir / "out.SV4"), converted);
+
+    r = Tool(dir, {"decode", "-", "-o", "-"}, fromPark);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const Bytes decoded = testkit::DecodeBytes(park);
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), decoded);
+    WriteFile(dir / "park.dat", decoded);
+    ASSERT_EQ(Tool(dir, {"encode", "park.dat", "-o", "again.TD4"}).code, 0);
+    RunOptions fromData;
+    fromData.stdinPath = dir / "park.dat";
+    r = Tool(dir, {"encode", "-", "-o", "-", "--as", "x.TD4"}, fromData);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), ReadFile(dir / "again.TD4"));
+
+    ASSERT_EQ(Tool(dir, {"sample", "-o", "sample.SV4"}).code, 0);
+    r = Tool(dir, {"sample", "-o", "-"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), ReadFile(dir / "sample.SV4"));
+    r = Tool(dir, {"map", "park.SV4", "-o", "-"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 8), "\x89PNG\r\n\x1A\n");
+}
+
+TEST(Sv4ToolStreams, DashIsRefusedWhereNoStreamCanStand) {
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    std::filesystem::create_directory(dir.Path() / "out");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"convert", "--roads", "--in-place", "-"}, "--in-place cannot replace standard input ('-')"},
+        {{"convert", "--roads", "-d", "out", "-"}, "standard input ('-') has no name; use -o OUT"},
+        {{"convert", "--roads", "-d", "-", "park.SV4"}, "-d takes a folder; for standard output use -o -"},
+        {{"info", "-", "-"}, "standard input ('-') can be read only once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const Result r = Tool(dir, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_TRUE(test::ListDir(dir.Path() / "out").empty());
+    EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"out", "park.SV4"}));
+}
+
+// Only --in-place would convert one file twice; into an output each name
+// of the file gets its result, and a dry run may name a file twice.
+TEST(Sv4ToolConvert, LinkedOrRepeatedInputsAreSkippedOnlyInPlace) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    WriteFile(dir / "a.SV4", park);
+    std::filesystem::create_hard_link(dir / "a.SV4", dir / "b.SV4");
+    const Bytes converted = ThroughTheEdit(dir / "a.SV4", {false, false, false, true});
+    std::filesystem::create_directory(dir.Path() / "out");
+    Result r = Tool(dir, {"convert", "--repair", "-d", "out", "a.SV4", "b.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/a.SV4"), converted);
+    EXPECT_EQ(ReadFile(dir / "out/b.SV4"), converted);
+    r = Tool(dir, {"convert", "--dry-run", "--repair", "a.SV4", "a.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "a.SV4 (dry run, nothing written): repairs 2\na.SV4 (dry run, nothing written): repairs 2\n");
+
+    r = Tool(dir, {"convert", "--repair", "--in-place", "a.SV4", "b.SV4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "sv4tool convert: b.SV4: the same file as an earlier input; skipped\n")) << r.err;
+    EXPECT_EQ(ReadFile(dir / "a.SV4"), converted);
+}
+
+// A dry run fails where the real run would; a folder given as -o is
+// pointed to -d.
+TEST(Sv4ToolConvert, ADryRunMeetsWhatTheRealRunWould) {
+    TempDir dir;
+    WriteFile(dir / "park.SV4", SmallPark().Encoded());
+    for (const bool dry : {true, false}) {
+        SCOPED_TRACE(dry ? "dry run" : "real run");
+        std::vector<std::string> args = {"convert", "--roads", "-d", "missing", "park.SV4"};
+        if (dry)
+            args.insert(args.begin() + 1, "--dry-run");
+        const Result r = Tool(dir, args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "sv4tool convert: park.SV4: Cannot create file missing/park.SV4: No such folder\n");
+    }
+    std::filesystem::create_directory(dir.Path() / "folder");
+    const Result r = Tool(dir, {"convert", "--roads", "-o", "folder", "park.SV4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "use -d folder to write into it")) << r.err;
+    EXPECT_EQ(test::ListDir(dir.Path()), (std::vector<std::string>{"folder", "park.SV4"}));
+}
+
+// A replace gives a name a new file: the file's other names (hard links)
+// keep the old park, and the player is told.
+TEST(Sv4ToolLinks, AReplacedFileWithOtherNamesSaysTheyKeepTheOldPark) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    WriteFile(dir / "a.SV4", park);
+    std::filesystem::create_hard_link(dir / "a.SV4", dir / "b.SV4");
+    const Bytes converted = ThroughTheEdit(dir / "a.SV4", {true, false, false, false});
+    Result r = Tool(dir, {"convert", "--roads", "--in-place", "b.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "sv4tool convert: warning: b.SV4: its other name (a hard link) still holds the old park\n");
+    EXPECT_EQ(ReadFile(dir / "a.SV4"), park);
+    EXPECT_EQ(ReadFile(dir / "b.SV4"), converted);
+
+    WriteFile(dir / "c.SV4", park);
+    std::filesystem::create_hard_link(dir / "c.SV4", dir / "d.SV4");
+    std::filesystem::create_hard_link(dir / "c.SV4", dir / "e.SV4");
+    r = Tool(dir, {"decode", "a.SV4", "--force", "-o", "c.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "sv4tool decode: warning: c.SV4: its 2 other names (hard links) still hold the old park\n");
+    // A file of one name gets no word.
+    r = Tool(dir, {"convert", "--roads", "--in-place", "a.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// A symbolic link where an output goes is written through only with
+// --force, and the report names the file really written.
+TEST(Sv4ToolLinks, AWriteThroughASymbolicLinkNamesTheFileWritten) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    WriteFile(dir / "park.SV4", park);
+    WriteFile(dir / "precious.txt", {'h', 'i'});
+    std::filesystem::create_directory(dir.Path() / "sl");
+    std::filesystem::create_symlink("../precious.txt", dir / "sl/park.SV4");
+    Result r = Tool(dir, {"convert", "--roads", "-d", "sl", "park.SV4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "sv4tool convert: park.SV4: sl/park.SV4 exists; add --force to replace it\n");
+    EXPECT_EQ(ReadFile(dir / "precious.txt"), (Bytes{'h', 'i'}));
+    r = Tool(dir, {"convert", "--roads", "--force", "-d", "sl", "park.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "park.SV4 -> sl/park.SV4 (a link: written to sl/../precious.txt): roads 2\n");
+    const Bytes converted = ThroughTheEdit(dir / "park.SV4", {true, false, false, false});
+    EXPECT_EQ(ReadFile(dir / "precious.txt"), converted);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "sl/park.SV4"));
+
+    std::filesystem::create_symlink("park.SV4", dir / "link.SV4");
+    r = Tool(dir, {"convert", "--repair", "--in-place", "link.SV4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "link.SV4 (in place; a link: written to ./park.SV4): repairs 2\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.SV4"));
+}
+
+// Names are shown as a terminal can show them, each on one line, and
+// info --json keeps every byte of them.
+TEST(Sv4ToolNames, ANameThatIsNotPrintableIsShownEscapedAndKeptExactInJson) {
+    TempDir dir;
+    const Bytes park = SmallPark().Encoded();
+    const std::string odd = "p\xFF" "ark.SV4", lined = "a\nb.SV4";
+    WriteFile(dir / odd, park);
+    WriteFile(dir / lined, park);
+
+    Result r = Tool(dir, {"info", odd});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "p\\xFFark.SV4");
+    r = Tool(dir, {"convert", "--roads", "--dry-run", lined});
+    EXPECT_EQ(r.out, "a\\x0Ab.SV4 (dry run, nothing written): roads 2\n");
+    r = Tool(dir, {"info", "gone\x1B[2J.SV4"});
+    EXPECT_EQ(r.err, "sv4tool info: gone\\x1B[2J.SV4: Cannot open file gone\\x1B[2J.SV4: No such file or directory\n");
+
+    r = Tool(dir, {"info", "--json", odd, lined});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const json list = Json(r.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["file"], "p\\xFFark.SV4");
+    const std::string hex = list[0]["file_hex"];
+    std::string name;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        name += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    EXPECT_EQ(name, odd);
+    EXPECT_EQ(ReadFile(dir / name), park);
+    // JSON holds any UTF-8, a newline too.
+    EXPECT_EQ(list[1]["file"], lined);
+    EXPECT_TRUE(list[1]["file_hex"].is_null());
+}
+
+// An interrupt on a terminal starts on a line of its own after the
+// progress line, and once a file is done it says so and which are as they
+// were. The terminal is full, so that the program waits in drawing the
+// progress line after the first file.
+TEST(Sv4ToolProgress, AnInterruptSaysWhatIsDoneOnALineOfItsOwn) {
+    TempDir dir;
+    WriteFile(dir / "a.SV4", SmallPark().Encoded());
+    WriteFile(dir / "b.SV4", SmallPark().Encoded());
+    std::filesystem::create_directory(dir.Path() / "out");
+    std::vector<std::string> args = {SV4TOOL_PATH, "convert", "--roads", "-d", "out", "a.SV4", "b.SV4"};
+    std::vector<std::string> env = CleanEnvironment();
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(dir.Path().c_str()) != 0)
+            _exit(127);
+        dup2(open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        // The kernel moves what was written on to the reader's side a
+        // moment later, making room again: full means full for a while.
+        fcntl(2, F_SETFL, O_NONBLOCK);
+        for (int idle = 0; idle < 20;) {
+            bool took = false;
+            while (write(2, ".", 1) > 0)
+                took = true;
+            idle = took ? 0 : idle + 1;
+            usleep(10000);
+        }
+        fcntl(2, F_SETFL, 0);
+        alarm(60);
+        execve(args[0].c_str(), Pointers(args).data(), Pointers(env).data());
+        _exit(127);
+    }
+    ASSERT_TRUE(WaitUntilWriting(pid, 2));
+    kill(pid, SIGINT);
+    std::string text;
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(master, buf, sizeof buf)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buf, static_cast<size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    text.erase(0, text.find_first_not_of('.'));
+    // The terminal ends each line with "\r\n".
+    const std::string said = "sv4tool convert: interrupted after converting a.SV4; out/a.SV4 is wholly written, "
+                             "b.SV4 is as it was\r\n";
+    ASSERT_GE(text.size(), said.size() + 2) << text;
+    EXPECT_EQ(text.substr(text.size() - said.size()), said) << text;
+    EXPECT_EQ(text.substr(text.size() - said.size() - 2, 2), "\r\n") << text;
+    EXPECT_EQ(ReadFile(dir / "out/a.SV4"), ThroughTheEdit(dir / "a.SV4", {true, false, false, false}));
+    EXPECT_EQ(test::ListDir(dir.Path() / "out"), std::vector<std::string>{"a.SV4"});
 }
 
 #endif

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "document/Document.h"
+#include "platform/FileNames.h"
 #include "platform/Files.h"
+#include "savegame/SaveGame.h"
 #include "testkit/Commands.h"
 #include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
@@ -161,6 +164,22 @@ TEST(Document, CancelledDialogsChangeNothing) {
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"a.SV4"});
 }
 
+// A file too big to be any saved game is refused by its size, as sv4tool
+// refuses it, before a byte is read.
+TEST(Document, AFileLargerThanAnySavedGameIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    test::WriteFile(dir / "first.SV4", Hex("0A 0B 0C"));
+    test::WriteFile(dir / "huge.SV4", {});
+    test::fs::resize_file(dir / "huge.SV4", kMaxCodedSize + 1);
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(dir / "first.SV4");
+    const Snapshot before = Take(d);
+    EXPECT_EQ(Message([&] { d.Open(dir / "huge.SV4"); }),
+              "This file is 537 MB, far more than any saved game; nothing was changed");
+    EXPECT_TRUE(Take(d) == before);
+}
+
 #ifndef _WIN32
 TEST(Document, FailedOpenChangesNothing) {
     TempDir dir;
@@ -194,6 +213,23 @@ TEST(Document, FailedOpenChangesNothing) {
         });
         EXPECT_EQ(failure, "");
     }
+}
+
+// Save gives the name a new file: another name of the old one keeps the
+// old park, and the summary says so.
+TEST(Document, SavingOverAFileWithOtherNamesSaysTheyKeepTheOldPark) {
+    TempDir dir;
+    test::WriteFile(dir / "a.SV4", Hex("01 02 03"));
+    test::fs::create_hard_link(dir / "a.SV4", dir / "b.SV4");
+    Document d;
+    d.Initialise(kCaption);
+    d.Open(dir / "a.SV4");
+    d.WorkStream.Assign(Hex("04 05").data(), 2);
+    d.Save(dir / "a.SV4");
+    EXPECT_EQ(d.Summary, "Saved to " + (dir / "a.SV4") + "; its other name (a hard link) still holds the old park.");
+    EXPECT_EQ(test::ReadFile(dir / "b.SV4"), Hex("01 02 03"));
+    d.Save(dir / "a.SV4");
+    EXPECT_EQ(d.Summary, "Saved to " + (dir / "a.SV4") + ".");
 }
 
 TEST(Document, FailedSaveKeepsTheOldFileAndTheName) {
@@ -270,6 +306,26 @@ TEST(Document, SummaryNamesTheFileAsThisSystemDoes) {
         d.Initialise(kCaption);
         d.Open(dir / name);
         EXPECT_EQ(d.Summary.rfind(name + ", 3 bytes: ", 0), 0u) << d.Summary;
+    }
+}
+
+// A name with a newline, an escape or bytes that are not UTF-8 keeps the
+// summary's lines as they are: each such byte is shown as \xHH.
+TEST(Document, ANameThatIsNotPrintableKeepsTheSummaryOnItsLines) {
+    TempDir dir;
+    const std::pair<std::string, std::string> names[] = {
+        {"a\nb.SV4", "a\\x0Ab.SV4"},
+        {"p\xFF\x1B[2J.SV4", "p\\xFF\\x1B[2J.SV4"},
+    };
+    for (const auto& [name, shown] : names) {
+        test::WriteFile(dir / name, Hex("01 02 03"));
+        Document d;
+        d.Initialise(kCaption);
+        d.Open(dir / name);
+        EXPECT_EQ(d.Summary, shown + ", 3 bytes: not a saved game (the file is too short to be a saved game).");
+        d.Save(dir / name);
+        EXPECT_EQ(d.Summary, "Saved to " + PrintableName(dir / name) + ".");
+        EXPECT_EQ(std::count(d.Summary.begin(), d.Summary.end(), '\n'), 0);
     }
 }
 #endif

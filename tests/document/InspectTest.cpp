@@ -135,6 +135,27 @@ TEST(Inspect, AFileTooBigToDecodeIsRefused) {
     EXPECT_THROW(Inspect(huge.data(), huge.size(), "x.SV4"), DecodedSizeError);
 }
 
+// On a stream, the bytes are looked at where they are and are there again
+// afterwards, whatever the look found.
+TEST(Inspect, AStreamHoldsItsBytesAgainAfterwards) {
+    Bytes huge(16u << 20, 0x00);
+    for (size_t i = 0; i < huge.size(); i += 2)
+        huge[i] = 0x80;
+    const Bytes& park = ParkFile();
+    for (const Bytes& bytes : {park, test::Hex("01 02"), huge}) {
+        MemoryStream stream;
+        stream.Assign(bytes.data(), bytes.size());
+        stream.SetPosition(1);
+        try {
+            EXPECT_EQ(Inspect(stream, "x.SV4").kind, bytes == park ? FileKind::Sound : FileKind::NotASavedGame);
+        } catch (const DecodedSizeError&) {
+            EXPECT_EQ(bytes.size(), huge.size());
+        }
+        EXPECT_EQ(test::Content(stream), bytes);
+        EXPECT_EQ(stream.Position(), 0);
+    }
+}
+
 } // namespace
 } // namespace qmv
 

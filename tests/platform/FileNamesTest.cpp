@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/FileNames.h"
 
 namespace qmv {
@@ -56,6 +59,29 @@ TEST(FileNames, DisplayNameIsAsThisSystemNamesTheFile) {
         EXPECT_EQ(DisplayFileName(c.path), c.posix) << c.path;
 #endif
     }
+}
+
+// What a terminal or a window shows on one line: printable UTF-8 as it
+// is, every other byte as \xHH.
+TEST(FileNames, PrintableName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Forest.SV4", "Forest.SV4"},
+        {"C:\\Parks\\Wald \u00fc\u00df \u20ac \U0001F3A2.SV4", "C:\\Parks\\Wald \u00fc\u00df \u20ac \U0001F3A2.SV4"},
+        {"a\nb\tc\x7F", "a\\x0Ab\\x09c\\x7F"},
+        {"\x1B[2J", "\\x1B[2J"},
+        {"p\xFF.SV4", "p\\xFF.SV4"},
+        // A cut sequence, an overlong one, a surrogate, one past U+10FFFF,
+        // a C1 control.
+        {"\xE2\x82", "\\xE2\\x82"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"\xC2\x9B", "\\xC2\\x9B"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(PrintableName(name), shown) << shown;
 }
 
 } // namespace

@@ -143,6 +143,43 @@ TEST(Files, ReadsARegularFileWhole) {
     }
 }
 
+// A file larger than the reader takes is refused by its size, before the
+// memory for it is taken; one of exactly that size is read.
+TEST(Files, AFileLargerThanTheReaderTakesIsRefusedByItsSize) {
+    TempDir dir;
+    const Bytes bytes(100, 0x41);
+    test::WriteFile(dir / "park.SV4", bytes);
+    EXPECT_EQ(test::Content(ReadWholeFile(dir / "park.SV4", nullptr, 100)), bytes);
+    EXPECT_EQ(test::Content(HeldFile(dir / "park.SV4", 100).Data), bytes);
+    const std::string refused = "This file is 100 bytes, far more than any saved game; nothing was changed";
+    EXPECT_EQ(Message([&] { ReadWholeFile(dir / "park.SV4", nullptr, 99); }), refused);
+    EXPECT_EQ(Message([&] { HeldFile held(dir / "park.SV4", 99); }), refused);
+    // Sparse: nothing of it is on disk, and none of it may be in memory.
+    test::WriteFile(dir / "huge.SV4", {});
+    fs::resize_file(dir / "huge.SV4", uint64_t(64) << 30);
+    EXPECT_EQ(Message([&] { ReadWholeFile(dir / "huge.SV4", nullptr, uint64_t(1) << 30); }),
+              "This file is 68.7 GB, far more than any saved game; nothing was changed");
+}
+
+// Where a replace writes and whom it leaves behind: the file a link leads
+// to, and the other names of the old file.
+TEST(Files, LinksAndNamesOfAFile) {
+    TempDir dir;
+    test::WriteFile(dir / "park.SV4", test::Hex("01"));
+    fs::create_symlink("park.SV4", dir / "link.SV4");
+    fs::create_symlink("link.SV4", dir / "chain.SV4");
+    EXPECT_EQ(LinkedFile(dir / "park.SV4"), fs::path());
+    EXPECT_EQ(LinkedFile(dir / "link.SV4"), dir / "park.SV4");
+    EXPECT_EQ(LinkedFile(dir / "chain.SV4"), dir / "park.SV4");
+    EXPECT_EQ(NamesOf(dir / "park.SV4"), 1u);
+    EXPECT_EQ(NamesOf(dir / "missing.SV4"), 0u);
+    fs::create_hard_link(dir / "park.SV4", dir / "other.SV4");
+    EXPECT_EQ(NamesOf(dir / "link.SV4"), 2u);
+    ReplaceFile(dir / "other.SV4", test::Hex("02").data(), 1);
+    EXPECT_EQ(NamesOf(dir / "park.SV4"), 1u);
+    EXPECT_EQ(NamesOf(dir / "other.SV4"), 1u);
+}
+
 TEST(Files, ASymlinkIsReplacedThroughAndStaysALink) {
     TempDir dir;
     fs::create_directory(dir / "parks");

@@ -7,6 +7,7 @@
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/Errors.h"
@@ -191,6 +192,14 @@ void SetUpFileDialog(QFileDialog* dialog, const FileDialogTypes& fileTypes) {
     const QString selected = texts.at(std::clamp(fileTypes.defaultIndex - 1, 0, static_cast<int>(texts.size()) - 1));
     dialog->selectNameFilter(selected);
     ApplyFileType(dialog, selected);
+}
+
+std::filesystem::path LocalPathOf(const QUrl& url) {
+    // The encoded form keeps every byte of the name as %XX.
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!url.host().isEmpty())
+        bytes.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+    return std::filesystem::path(bytes.toStdString());
 }
 
 QString RunFileDialog(QFileDialog* dialog, const QString& startPath) {

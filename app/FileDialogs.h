@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
+
+class QUrl;
 
 #include "description/FileTypes.h"
 
@@ -30,5 +33,10 @@ void SetUpFileDialog(QFileDialog* dialog, const FileDialogTypes& types);
 // empty). Returns the chosen full path, or an empty string on Cancel.
 // Throws the refusal of a TSaveDialog.
 QString RunFileDialog(QFileDialog* dialog, const QString& startPath);
+
+// A local file's path as its name's bytes on disk, also where they are no
+// UTF-8: the toolkit's text would turn such bytes into U+FFFD, and then
+// name another file.
+std::filesystem::path LocalPathOf(const QUrl& url);
 
 } // namespace qmv

@@ -69,13 +69,13 @@ void SetPicture(QAction* command, ToolPicture picture, const char* buttonHint) {
 }
 
 // The single local file of a drag, or nothing.
-QString DroppedFile(const QMimeData* mime) {
+std::filesystem::path DroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
         return {};
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
-    return urls.first().toLocalFile();
+    return LocalPathOf(urls.first());
 }
 
 // Paths cross between the toolkit's text and the document's paths here.
@@ -212,10 +212,13 @@ void TMainForm::createStatusBar(QWidget* client) {
     StatusBar->setFont(LayoutFont());
     StatusBar->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
     StatusBar->Panels.clear();
-    for (const StatusPanelEntry& panel : Program().statusPanels)
+    for (const StatusPanelEntry& panel : Program().statusPanels) {
+        const bool text = StatusBar->Panels.empty();
+        // Screen readers hear the progress bar's fraction.
         StatusBar->Panels.push_back({QString::fromStdString(panel.text), panel.width,
-                                     StatusBar->Panels.empty() ? TStatusPanel::TStyle::Text
-                                                               : TStatusPanel::TStyle::OwnerDraw});
+                                     text ? TStatusPanel::TStyle::Text : TStatusPanel::TStyle::OwnerDraw,
+                                     text ? std::function<double()>() : [] { return static_cast<double>(Progress); }});
+    }
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };
@@ -299,11 +302,11 @@ void TMainForm::OpenItemClick() {
         if (path.isEmpty())
             return;
         lastOpenPath_ = path;
-        OpenQuietly(path);
+        OpenQuietly(ToPath(path));
     });
 }
 
-void TMainForm::OpenQuietly(const QString& path) {
+void TMainForm::OpenQuietly(const std::filesystem::path& path) {
     // Open decodes a copy of the file for the summary; the progress bar
     // belongs to Edit scenery and stays empty meanwhile.
     struct Quiet {
@@ -314,11 +317,16 @@ void TMainForm::OpenQuietly(const QString& path) {
             SetRedrawProgressPainter([f = form] { f->PaintProgress(); });
         }
     } quiet(this);
-    Doc.Open(ToPath(path));
+    Doc.Open(path);
 }
 
 void TMainForm::OpenDroppedFile(const QString& path) {
-    if (Doc.Busy() || path.isEmpty())
+    if (!path.isEmpty())
+        OpenGivenFile(ToPath(path));
+}
+
+void TMainForm::OpenGivenFile(const std::filesystem::path& path) {
+    if (Doc.Busy() || path.empty())
         return;
     RunCommand([this, path] { OpenQuietly(path); });
 }
@@ -412,25 +420,25 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
-    if (Doc.Busy() || QApplication::activeModalWidget() || path.isEmpty()) {
+    const std::filesystem::path path = DroppedFile(event->mimeData());
+    if (Doc.Busy() || QApplication::activeModalWidget() || path.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    OpenDroppedFile(path);
+    OpenGivenFile(path);
 }
 
 } // namespace qmv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -75,8 +76,11 @@ public:
     void PaintProgress();
 
     // Open with a path that did not come from the Open dialog (a file
-    // dropped onto the window); everything else is as in Open.
+    // dropped onto the window, or named on the command line); everything
+    // else is as in Open. The path's bytes are the file's name as it is on
+    // disk, also where they are no UTF-8.
     void OpenDroppedFile(const QString& path);
+    void OpenGivenFile(const std::filesystem::path& path);
 
     // For the edit-scenery command.
     int ShowEditSceneryDialog() override;
@@ -104,7 +108,7 @@ private:
     // document's title and command availability, also after a failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
-    void OpenQuietly(const QString& path);
+    void OpenQuietly(const std::filesystem::path& path);
 
     // Each command's handler, by its id; a command without one does nothing.
     std::map<std::string, std::function<void()>> handlers_;

@@ -85,6 +85,7 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     setTabOrder(MakeRoadsCheckBox, SphinxToHouseCheckBox);
     setTabOrder(SphinxToHouseCheckBox, MineShaftToHouseCheckBox);
     setTabOrder(MineShaftToHouseCheckBox, RepairVandalismCheckBox);
+    setTabOrder(RepairVandalismCheckBox, ParkMapPanel);
     OKBtn->setFocus();
 }
 

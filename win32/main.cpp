@@ -663,13 +663,15 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int RunProgram() {
+int RunProgram(const std::filesystem::path& fileToOpen) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     new TMainForm;
     AboutBox = new TAboutBox(MainForm->Handle);
     EditSceneryDlg = new TEditSceneryDlg(MainForm->Handle);
     MainForm->Show();
+    if (!fileToOpen.empty())
+        MainForm->OpenDroppedFile(fileToOpen);
     RunMessageLoop();
     delete EditSceneryDlg;
     delete AboutBox;

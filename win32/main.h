@@ -108,7 +108,8 @@ public:
     void PaintProgress();
 
     // Open with a path that did not come from the Open dialog (a file
-    // dropped onto the window); everything else is as in Open.
+    // dropped onto the window, or named on the command line); everything
+    // else is as in Open.
     void OpenDroppedFile(const std::filesystem::path& path);
 
     void Show();
@@ -166,8 +167,9 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;
 
-// The whole program: start-up, the message loop until the main window
-// closes. Reads no command line; returns the exit code, 0.
-int RunProgram();
+// The whole program: start-up, the file named on the command line opened
+// as File > Open would (nothing when empty), the message loop until the
+// main window closes; returns the exit code, 0.
+int RunProgram(const std::filesystem::path& fileToOpen = {});
 
 } // namespace qmv

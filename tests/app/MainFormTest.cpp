@@ -4,6 +4,7 @@
 // report, dropping a file, and commands refused while Edit scenery runs.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
@@ -1145,6 +1146,141 @@ private slots:
         QDragEnterEvent enterWeb(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(MainForm, &enterWeb);
         QVERIFY(!enterWeb.isAccepted());
+    }
+
+    // A screen reader finds the status bar with its two panels and hears
+    // the hint and the phases as the first one's name and the progress as
+    // the second one's value, also while Edit scenery runs. (That it is
+    // told of each change is seen over AT-SPI in the real-window test: this
+    // platform has no screen reader to tell.)
+    void screenReadersHearThePhaseAndTheProgress() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(MainForm);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(MainForm->StatusBar);
+        QVERIFY(window && bar);
+        // Reached from the window down, as a screen reader walks it.
+        std::function<bool(QAccessibleInterface*)> reaches = [&](QAccessibleInterface* at) {
+            if (at == bar)
+                return true;
+            for (int i = 0; i < at->childCount(); ++i)
+                if (at->child(i) && reaches(at->child(i)))
+                    return true;
+            return false;
+        };
+        QVERIFY(reaches(window));
+        QCOMPARE(bar->role(), QAccessible::StatusBar);
+        QCOMPARE(bar->childCount(), 2);
+        QAccessibleInterface* phase = bar->child(0);
+        QAccessibleInterface* progress = bar->child(1);
+        QVERIFY(phase && progress);
+        QCOMPARE(phase->role(), QAccessible::StaticText);
+        QCOMPARE(phase->parent(), bar);
+        QCOMPARE(bar->indexOfChild(progress), 1);
+        QCOMPARE(progress->role(), QAccessible::ProgressBar);
+        QCOMPARE(progress->text(QAccessible::Name), QString("Progress"));
+        QAccessibleValueInterface* value = progress->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 100);
+        QCOMPARE(value->currentValue().toInt(), 0);
+        QCOMPARE(phase->text(QAccessible::Name), QString());
+        const QRect panel = progress->rect();
+        QCOMPARE(bar->childAt(panel.center().x(), panel.center().y()), progress);
+
+        PointAt(MainForm->SaveBtn, {12, 12});
+        QCOMPARE(phase->text(QAccessible::Name), QString("Save current file"));
+        Progress = 0.5f;
+        RedrawProgress();
+        QCOMPARE(value->currentValue().toInt(), 50);
+        QCOMPARE(progress->text(QAccessible::Value), QString("50%"));
+        Progress = 0.0f;
+        RedrawProgress();
+
+        // An edit of a park large enough for the bar to move: what a screen
+        // reader would read at each redraw of the bar, and at the end.
+        WriteGame(Path("Large.SV4"), testkit::RealisticPark(400000, 3).Encoded());
+        Progress = 0.0f;
+        OpenThroughDialog(Path("Large.SV4"));
+        QStringList phases;
+        QList<int> values;
+        SetRedrawProgressPainter([&] {
+            MainForm->PaintProgress();
+            const QString name = phase->text(QAccessible::Name);
+            if (phases.value(phases.size() - 1) != name)
+                phases.append(name);
+            values.append(value->currentValue().toInt());
+            QCOMPARE(values.last(), PercentOf(Progress));
+        });
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) { d->OKBtn->click(); });
+        MainForm->EditSceneryItemClick();
+        SetRedrawProgressPainter([] { MainForm->PaintProgress(); });
+        QVERIFY(*ok);
+        // The bar is redrawn while decoding and encoding, not in between.
+        QCOMPARE(phases, (QStringList{"Decoding", "Encoding"}));
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QVERIFY(*std::max_element(values.begin(), values.end()) > 0);
+        QCOMPARE(values.last(), 0);
+        QCOMPARE(phase->text(QAccessible::Name), QString("Done"));
+        QCOMPARE(value->currentValue().toInt(), 0);
+    }
+
+    void fileOnTheCommandLineOpensAsOpenDoes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("saved game") << "Given Park.SV4" << true;
+        QTest::newRow("no saved game") << "notes.txt" << true;
+        QTest::newRow("missing") << "Gone.SV4" << false;
+    }
+
+    void fileOnTheCommandLineOpensAsOpenDoes() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        const QString path = Path(name.toUtf8().constData());
+        if (exists)
+            WriteGame(path, name.endsWith(".SV4") ? SmallPark().Encoded() : std::vector<uint8_t>{'h', 'i', '\n'});
+        struct Seen {
+            QString title, summary, report, current;
+            std::vector<uint8_t> work;
+            bool editable = false;
+        };
+        auto seen = [](const std::shared_ptr<test::Report>& report) {
+            return Seen{MainForm->windowTitle(), Summary(), report->text, CurrentName(),
+                        Content(MainForm->Doc.WorkStream), MainForm->EditBtn->isEnabled()};
+        };
+        auto report = test::ReadNextReport();
+        OpenThroughDialog(path);
+        if (!exists)
+            QTRY_VERIFY(!report->text.isEmpty());
+        const Seen byOpen = seen(report);
+        test::CancelPendingAnswers();
+
+        delete MainForm;
+        CreateForms();
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        report = test::ReadNextReport();
+        QByteArray argument = QFile::encodeName(path);
+        char program[] = "qmv-save-game-modifier";
+        char* argv[] = {program, argument.data(), nullptr};
+        OpenFileArgument(2, argv);
+        if (!exists)
+            QTRY_VERIFY(!report->text.isEmpty());
+        const Seen byArgument = seen(report);
+
+        QCOMPARE(byArgument.title, byOpen.title);
+        QCOMPARE(byArgument.summary, byOpen.summary);
+        QCOMPARE(byArgument.report, byOpen.report);
+        QCOMPARE(byArgument.current, byOpen.current);
+        QCOMPARE(byArgument.editable, byOpen.editable);
+        QVERIFY(byArgument.work == byOpen.work);
+        QCOMPARE(byArgument.title, exists ? kCaption + " - " + QFileInfo(name).completeBaseName() : kCaption);
+    }
+
+    void noFileOnTheCommandLineOpensNothing() {
+        char program[] = "qmv-save-game-modifier";
+        char* argv[] = {program, nullptr};
+        OpenFileArgument(1, argv);
+        QCOMPARE(MainForm->windowTitle(), kCaption);
+        QVERIFY(!MainForm->EditBtn->isEnabled());
     }
 
     void openLeavesTheProgressBarEmpty() {

@@ -39,4 +39,11 @@ QString RunFileDialog(QFileDialog* dialog, const QString& startPath);
 // name another file.
 std::filesystem::path LocalPathOf(const QUrl& url);
 
+// Paths cross between the file dialogs' text and the document here, every
+// byte kept: a byte that is no part of UTF-8 travels as the lone surrogate
+// U+DC80 to U+DCFF, which no valid name holds. The dialogs list such files
+// too, named with U+FFFD in place of those bytes.
+QString DialogPathOf(const std::filesystem::path& path);
+std::filesystem::path PathOfDialog(const QString& text);
+
 } // namespace qmv

@@ -78,9 +78,10 @@ std::filesystem::path DroppedFile(const QMimeData* mime) {
     return LocalPathOf(urls.first());
 }
 
-// Paths cross between the toolkit's text and the document's paths here.
-std::filesystem::path ToPath(const QString& path) { return PathFromUtf8(path.toStdString()); }
-QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(Utf8FromPath(path)); }
+// Paths cross between the file dialogs' text and the document's paths
+// here, names that are no UTF-8 included.
+std::filesystem::path ToPath(const QString& path) { return PathOfDialog(path); }
+QString FromPath(const std::filesystem::path& path) { return DialogPathOf(path); }
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QCompleter>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -39,6 +40,9 @@
 #include "tests/support/Hex.h"
 
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
 
 using namespace qmv;
 using qmv::test::TempDir;
@@ -1281,6 +1285,116 @@ private slots:
         OpenFileArgument(1, argv);
         QCOMPARE(MainForm->windowTitle(), kCaption);
         QVERIFY(!MainForm->EditBtn->isEnabled());
+    }
+
+    // A name that is no UTF-8 ("caf\xE9.SV4", written in Latin-1): the Open
+    // dialog lists it (with U+FFFD for the byte) and opens it by a click and
+    // Open or by a double click, dropping and the command line open it, and
+    // Save writes back to it; no other name ever comes into being.
+    void namesThatAreNoUtf8OpenAndSaveByTheirBytes_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("dialog, Open button") << "button";
+        QTest::newRow("dialog, double click") << "double click";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("command line") << "argument";
+    }
+
+    void namesThatAreNoUtf8OpenAndSaveByTheirBytes() {
+        QFETCH(QString, way);
+        TempDir folder;
+        const std::string bytes = (folder / "caf") + "\xE9.SV4";
+        const std::vector<uint8_t> park = SmallPark().Encoded();
+        test::WriteFile(bytes, park);
+        test::WriteFile(folder / "plain.SV4", park);
+        const QString shown = QString::fromUtf8("caf\xEF\xBF\xBD.SV4");
+        auto names = [&] {
+            std::set<std::string> all;
+            for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+                all.insert(e.path().filename().native());
+            return all;
+        };
+        const std::set<std::string> before = names();
+
+        if (way == "drop") {
+            QMimeData mime;
+            mime.setData("text/uri-list", "file://" + QByteArray(bytes.data(), qsizetype(bytes.size()))
+                                                          .toPercentEncoding("/") + "\r\n");
+            QDragEnterEvent enter(QPoint(150, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(MainForm, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent dropped(QPoint(150, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(MainForm, &dropped);
+        } else if (way == "argument") {
+            std::string argument = bytes;
+            char program[] = "qmv-save-game-modifier";
+            char* argv[] = {program, argument.data(), nullptr};
+            OpenFileArgument(2, argv);
+        } else {
+            QStringList listed;
+            auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+                const std::unique_ptr<QDialog, void (*)(QDialog*)> closer(d, [](QDialog* dialog) {
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+                d->setDirectory(Q(folder.Path().string()));
+                auto* view = d->findChild<QAbstractItemView*>("listView");
+                QVERIFY(view);
+                QAbstractItemModel* model = view->model();
+                QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+                QModelIndex odd;
+                for (int i = 0; i < model->rowCount(view->rootIndex()); ++i) {
+                    const QModelIndex at = model->index(i, 0, view->rootIndex());
+                    listed.append(at.data().toString());
+                    if (at.data().toString() == shown)
+                        odd = at;
+                }
+                QVERIFY(odd.isValid());
+                view->scrollTo(odd);
+                const QPoint at = view->visualRect(odd).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                if (way == "double click") {
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                } else {
+                    auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+                    QVERIFY(buttons);
+                    QPushButton* open = buttons->button(QDialogButtonBox::Open);
+                    QTRY_VERIFY(open && open->isEnabled());
+                    open->click();
+                }
+            });
+            MainForm->OpenItemClick();
+            QVERIFY(*answered);
+            listed.sort();
+            QCOMPARE(listed, (QStringList{shown, "plain.SV4"}));
+        }
+        QCOMPARE(MainForm->Doc.CurrentFileName.native(), bytes);
+        QCOMPARE(Content(MainForm->Doc.WorkStream), park);
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - " + QString::fromUtf8("caf\xEF\xBF\xBD"));
+        QVERIFY2(Summary().contains("sound saved game"), qPrintable(Summary()));
+
+        // Edit, then Save with the name the dialog fills in: asked first,
+        // since the file is there, and written to the same name.
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->MakeRoadsCheckBox->setChecked(true);
+            d->OKBtn->click();
+        });
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok);
+        bool asked = false;
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            });
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QVERIFY(asked);
+        QCOMPARE(MainForm->Doc.CurrentFileName.native(), bytes);
+        QCOMPARE(names(), before);
+        QCOMPARE(*test::ReadFile(bytes), Content(MainForm->Doc.WorkStream));
+        QVERIFY(*test::ReadFile(bytes) != park);
     }
 
     void openLeavesTheProgressBarEmpty() {

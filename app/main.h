@@ -8,6 +8,7 @@
 
 #include "app/StatusBar.h"
 #include "description/Program.h"
+#include "document/Commands.h"
 #include "document/Document.h"
 
 class QAction;
@@ -30,7 +31,7 @@ namespace qmv {
 // OpenItem, SaveItem, ExitItem, EditSceneryItem and About1 are the actions,
 // and each *Btn shows one of them, so enabling an action covers both. The
 // menus, actions and buttons are built from a program description.
-class TMainForm : public QMainWindow, public CommandHost {
+class TMainForm : public QMainWindow, public MainCommands {
 public:
     explicit TMainForm(QWidget* parent = nullptr, const ProgramDescription& program = Program());
     ~TMainForm() override;
@@ -61,12 +62,12 @@ public:
     Document Doc;
 
     void ShowHint();
-    void ExitItemClick();
-    void OpenItemClick();
-    void SaveItemClick();
-    void About1Click();
+    void ExitItemClick() override;
+    void OpenItemClick() override;
+    void SaveItemClick() override;
+    void About1Click() override;
     void FormCreate();
-    void EditSceneryItemClick();
+    void EditSceneryItemClick() override;
     void StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel* panel, const TRect& rect);
 
     // A command's action by its id, or null.
@@ -82,13 +83,11 @@ public:
     void OpenDroppedFile(const QString& path);
     void OpenGivenFile(const std::filesystem::path& path);
 
-    // For the edit-scenery command.
-    int ShowEditSceneryDialog() override;
-    SceneryOptions SceneryCheckBoxes() override;
-    void ProcessPendingEvents() override;
-    void SetStatusText(const std::string& text) override;
-    bool ConfirmConvertDamaged(const std::string& question) override;
-    bool ConfirmReplaceChanged(const std::string& question) override;
+    // For the edit-scenery command: the dialog's check boxes as they stand,
+    // and the window's side of its phases.
+    SceneryOptions SceneryCheckBoxes();
+    void ProcessPendingEvents();
+    void SetStatusText(const std::string& text);
 
 protected:
     void setVisible(bool visible) override;
@@ -108,13 +107,9 @@ private:
     // document's title and command availability, also after a failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
-    void OpenQuietly(const std::filesystem::path& path);
 
-    // Each command's handler, by its id; a command without one does nothing.
-    std::map<std::string, std::function<void()>> handlers_;
     std::map<std::string, QAction*> actions_;
     QString lastOpenPath_;
-    bool closePending_ = false;
 };
 
 // The one main window, set as soon as it starts being built.

@@ -375,6 +375,9 @@ private:
             folder->entries = Scan(path);
             added_.insert(folder.get());
             found = folders_.emplace(path, std::move(folder)).first;
+        } else if (found->second->source != source) {
+            // The file model was reset and made its folders anew.
+            found->second->source = source;
         }
         return found->second.get();
     }

@@ -1,9 +1,6 @@
 #include "win32/ParkMapView.h"
 
-#include <initguid.h>
-
 #include <algorithm>
-#include <objbase.h>
 #include <oleacc.h>
 
 #include "win32/Application.h"
@@ -25,25 +22,6 @@ void RegisterOnce() {
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-}
-
-// Screen readers get the description through a property the accessibility
-// runtime serves for the window; without COM or that runtime they still
-// get the name.
-void AnnotateDescription(HWND window, const std::wstring& text) {
-    static IAccPropServices* services = [] {
-        IAccPropServices* s = nullptr;
-        const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(init) && init != RPC_E_CHANGED_MODE)
-            return s;
-        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                    reinterpret_cast<void**>(&s))))
-            s = nullptr;
-        return s;
-    }();
-    if (services)
-        services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                 text.c_str());
 }
 
 HWND MakeLine(HWND parent) {
@@ -128,7 +106,7 @@ void TParkMapView::ShowLines() {
     if (description == description_)
         return;
     description_ = std::move(description);
-    AnnotateDescription(Handle, description_);
+    SetAccessibleText(Handle, CHILDID_SELF, PROPID_ACC_DESCRIPTION, description_);
     NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Handle, OBJID_CLIENT, CHILDID_SELF);
 }
 

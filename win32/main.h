@@ -11,6 +11,7 @@
 #include "description/Program.h"
 #include "document/Commands.h"
 #include "document/Document.h"
+#include "win32/Application.h"
 
 namespace qmv {
 
@@ -150,6 +151,7 @@ private:
     HACCEL shortcuts_ = nullptr;
     // The status bar's surface while a panel is drawn.
     HDC canvas_ = nullptr;
+    TProgressPanelAccess progressAccess_;
     ProgramDescription program_;
     std::map<std::string, TMenuItem> items_;
     std::map<HWND, ToolPicture> buttonPictures_;

@@ -83,9 +83,7 @@ public:
     void OpenDroppedFile(const QString& path);
     void OpenGivenFile(const std::filesystem::path& path);
 
-    // For the edit-scenery command: the dialog's check boxes as they stand,
-    // and the window's side of its phases.
-    SceneryOptions SceneryCheckBoxes();
+    // The window's side of Edit scenery's phases.
     void ProcessPendingEvents();
     void SetStatusText(const std::string& text);
 

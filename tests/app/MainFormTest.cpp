@@ -1412,7 +1412,7 @@ private slots:
         // Edit, then Save with the name the dialog fills in: asked first,
         // since the file is there, and written to the same name.
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
             d->OKBtn->click();
         });
         MainForm->EditSceneryItemClick();

@@ -340,8 +340,8 @@ private slots:
         dlg.ShowMap(map, {});
         ParkMapView* view = dlg.ParkMapPanel;
         QCOMPARE(TabChain(&dlg, dlg.OKBtn, 8),
-                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox,
-                                  dlg.MineShaftToHouseCheckBox, dlg.RepairVandalismCheckBox, view, dlg.OKBtn}));
+                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), view, dlg.OKBtn}));
         const QString counts = Q(MapCountsLine(map, {}));
         const int ppt = view->PixelsPerTile();
         const int ring = std::max(1, ppt / 2);
@@ -351,8 +351,8 @@ private slots:
         const QRgb plainInner = view->Picture().pixel(inner), plainOuter = view->Picture().pixel(outer);
         const int got = ExecWith(&dlg, [&] {
             QVERIFY(QTest::qWaitForWindowActive(&dlg));
-            dlg.RepairVandalismCheckBox->setFocus();
-            QTest::keyClick(dlg.RepairVandalismCheckBox, Qt::Key_Tab);
+            dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->setFocus();
+            QTest::keyClick(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), Qt::Key_Tab);
             QTRY_VERIFY(view->hasFocus());
             QCOMPARE(view->Line->text(), Q(TileLine(map, 63, 63, {})));
             for (int i = 0; i < 62; ++i)
@@ -365,7 +365,7 @@ private slots:
             QCOMPARE(view->Picture().pixel(inner) & 0xFFFFFF, kFocusMarkInner);
             QCOMPARE(view->Picture().pixel(outer) & 0xFFFFFF, kFocusMarkOuter);
             // Ticking a box with the mark kept: the line follows the box.
-            dlg.SphinxToHouseCheckBox->setFocus();
+            dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->setFocus();
             QTRY_VERIFY(!view->hasFocus());
             QCOMPARE(view->Line->text(), counts);
             QCOMPARE(view->accessibleDescription(), counts);

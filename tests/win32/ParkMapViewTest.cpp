@@ -117,7 +117,7 @@ TEST(Win32ParkMap, TakesTheFocusAndTheArrowKeys) {
     ShowWindow(dlg.Handle, SW_SHOW);
     SetForegroundWindow(dlg.Handle);
     EXPECT_TRUE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
-    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.RepairVandalismCheckBox, FALSE), view.Handle);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&SceneryOptions::RepairVandalism), FALSE), view.Handle);
     EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, view.Handle, FALSE), dlg.OKBtn);
     const int ppt = view.PixelsPerTile();
     const int ring = std::max(1, ppt / 2);
@@ -130,7 +130,7 @@ TEST(Win32ParkMap, TakesTheFocusAndTheArrowKeys) {
     const int innerX = 2 * ppt - 1, outerX = 2 * ppt - ring - 1, y = ppt;
     const unsigned plainInner = pixel(innerX, y), plainOuter = pixel(outerX, y);
 
-    SetFocus(dlg.RepairVandalismCheckBox);
+    SetFocus(dlg.CheckBoxOf(&SceneryOptions::RepairVandalism));
     Press(dlg, VK_TAB);
     ASSERT_EQ(GetFocus(), view.Handle);
     EXPECT_EQ(TextOf(view.Line), TileLine(map, 63, 63, {}));
@@ -155,7 +155,7 @@ TEST(Win32ParkMap, TakesTheFocusAndTheArrowKeys) {
 
     // Without a map, Tab passes it by.
     dlg.ShowMap(std::nullopt, MapNotice(nullptr));
-    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.RepairVandalismCheckBox, FALSE), dlg.OKBtn);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
     ShowWindow(dlg.Handle, SW_HIDE);
 }
 
@@ -196,7 +196,7 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
     GetWindowRect(view.Notice, &notice);
     MapWindowPoints(nullptr, dlg.Handle, reinterpret_cast<POINT*>(&notice), 2);
     EXPECT_LE(notice.bottom, client.bottom);
-    // Not a tab stop: Tab goes through the designed controls only.
+    // Without a map, not a tab stop: Tab goes through the designed controls only.
     EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
     EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
 }

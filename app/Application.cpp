@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
+#include <filesystem>
 
 #include "app/Pictures.h"
 #include "app/main.h"
@@ -65,14 +67,22 @@ bool AskQuestion(const QString& question, const char* name) {
     return box.exec() == QMessageBox::Yes;
 }
 
+void OpenFileArgument(int argc, char** argv) {
+    if (argc < 2 || !MainForm)
+        return;
+    // The bytes as given: a name that is no UTF-8 still names its file.
+    MainForm->OpenGivenFile(std::filesystem::path(std::string(argv[1])));
+}
+
 int RunProgram(int argc, char** argv) {
-    // Qt takes its own options (-platform and the like); nothing else on the
-    // command line is read.
     KeepNoSettings();
+    // Takes its own options (-platform and the like) out of argc and argv.
     QApplication application(argc, argv);
     InitialiseApplication();
     CreateForms();
     MainForm->show();
+    // Once the window is up, so that an error report has it behind.
+    QTimer::singleShot(0, MainForm, [argc, argv] { OpenFileArgument(argc, argv); });
     application.exec();
     delete MainForm;
     return 0;

@@ -30,8 +30,12 @@ QString MessageOf(const std::exception_ptr& failure);
 // true for Yes. name: the box's object name, which tells the questions apart.
 bool AskQuestion(const QString& question, const char* name = "DamagedQuestion");
 
-// The whole program: start-up, the message loop until the main window
-// closes. Reads no argument of its own; returns the exit code, 0.
+// Opens the file named first on a command line left by the toolkit (its
+// own options taken out), as File > Open would; nothing without one.
+void OpenFileArgument(int argc, char** argv);
+
+// The whole program: start-up, the file named on the command line, the
+// message loop until the main window closes; returns the exit code, 0.
 int RunProgram(int argc, char** argv);
 
 } // namespace qmv

@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
+
+class QUrl;
 
 #include "description/FileTypes.h"
 
@@ -30,5 +33,17 @@ void SetUpFileDialog(QFileDialog* dialog, const FileDialogTypes& types);
 // empty). Returns the chosen full path, or an empty string on Cancel.
 // Throws the refusal of a TSaveDialog.
 QString RunFileDialog(QFileDialog* dialog, const QString& startPath);
+
+// A local file's path as its name's bytes on disk, also where they are no
+// UTF-8: the toolkit's text would turn such bytes into U+FFFD, and then
+// name another file.
+std::filesystem::path LocalPathOf(const QUrl& url);
+
+// Paths cross between the file dialogs' text and the document here, every
+// byte kept: a byte that is no part of UTF-8 travels as the lone surrogate
+// U+DC80 to U+DCFF, which no valid name holds. The dialogs list such files
+// too, named with U+FFFD in place of those bytes.
+QString DialogPathOf(const std::filesystem::path& path);
+std::filesystem::path PathOfDialog(const QString& text);
 
 } // namespace qmv

@@ -25,11 +25,17 @@ struct TStatusPanel {
     QString Text;
     int Width = 50;
     TStyle Style = TStyle::Text;
+    // For an owner-drawn panel that shows a fraction (0 to 1): the fraction
+    // it shows now. Screen readers then hear it as a progress bar named by
+    // Text; without one, as text.
+    std::function<double()> Fraction;
 };
 
 // A status bar of panels with lowered bevels, side by side from the left;
 // the last one reaches to the right-hand end. Owner-drawn panels are drawn
-// by OnDrawPanel onto Canvas().
+// by OnDrawPanel onto Canvas(). To screen readers it is a status bar whose
+// children are the panels: a text panel's text is its name, a panel with a
+// Fraction is a progress bar of 0 to 100 %.
 class TStatusBar : public QWidget {
 public:
     using DrawPanelEvent = std::function<void(TStatusBar*, TStatusPanel*, const TRect&)>;
@@ -58,6 +64,8 @@ protected:
 
 private:
     void DrawPanel(QPainter& painter, int index, const TRect& rect);
+    // Tells screen readers when a panel's fraction has changed.
+    void ReportFraction(int index);
 
     QPainter* canvas_ = nullptr;
     struct DirectDraw {
@@ -65,6 +73,10 @@ private:
         TRect rect;
     };
     std::optional<DirectDraw> direct_;
+    std::vector<std::optional<int>> reportedPercent_;
 };
+
+// A fraction as screen readers hear it, in whole percent.
+int PercentOf(double fraction);
 
 } // namespace qmv

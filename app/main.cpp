@@ -69,18 +69,19 @@ void SetPicture(QAction* command, ToolPicture picture, const char* buttonHint) {
 }
 
 // The single local file of a drag, or nothing.
-QString DroppedFile(const QMimeData* mime) {
+std::filesystem::path DroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls())
         return {};
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
-    return urls.first().toLocalFile();
+    return LocalPathOf(urls.first());
 }
 
-// Paths cross between the toolkit's text and the document's paths here.
-std::filesystem::path ToPath(const QString& path) { return PathFromUtf8(path.toStdString()); }
-QString FromPath(const std::filesystem::path& path) { return QString::fromStdString(Utf8FromPath(path)); }
+// Paths cross between the file dialogs' text and the document's paths
+// here, names that are no UTF-8 included.
+std::filesystem::path ToPath(const QString& path) { return PathOfDialog(path); }
+QString FromPath(const std::filesystem::path& path) { return DialogPathOf(path); }
 
 } // namespace
 
@@ -202,10 +203,13 @@ void TMainForm::createStatusBar(QWidget* client) {
     StatusBar->setFont(LayoutFont());
     StatusBar->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
     StatusBar->Panels.clear();
-    for (const StatusPanelEntry& panel : Program().statusPanels)
+    for (const StatusPanelEntry& panel : Program().statusPanels) {
+        const bool text = StatusBar->Panels.empty();
+        // Screen readers hear the progress bar's fraction.
         StatusBar->Panels.push_back({QString::fromStdString(panel.text), panel.width,
-                                     StatusBar->Panels.empty() ? TStatusPanel::TStyle::Text
-                                                               : TStatusPanel::TStyle::OwnerDraw});
+                                     text ? TStatusPanel::TStyle::Text : TStatusPanel::TStyle::OwnerDraw,
+                                     text ? std::function<double()>() : [] { return static_cast<double>(Progress); }});
+    }
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };
@@ -279,9 +283,14 @@ void TMainForm::OpenItemClick() {
 }
 
 void TMainForm::OpenDroppedFile(const QString& path) {
-    if (!Doc.MayRun(command::Open) || path.isEmpty())
+    if (!path.isEmpty())
+        OpenGivenFile(ToPath(path));
+}
+
+void TMainForm::OpenGivenFile(const std::filesystem::path& path) {
+    if (!Doc.MayRun(command::Open) || path.empty())
         return;
-    RunCommand([this, path] { Doc.Open(ToPath(path)); });
+    RunCommand([this, path] { Doc.Open(path); });
 }
 
 void TMainForm::SaveItemClick() {
@@ -352,25 +361,25 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
-    if (!Doc.MayRun(command::Open) || QApplication::activeModalWidget() || path.isEmpty()) {
+    const std::filesystem::path path = DroppedFile(event->mimeData());
+    if (!Doc.MayRun(command::Open) || QApplication::activeModalWidget() || path.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    OpenDroppedFile(path);
+    OpenGivenFile(path);
 }
 
 } // namespace qmv

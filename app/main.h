@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,8 +77,11 @@ public:
     void PaintProgress();
 
     // Open with a path that did not come from the Open dialog (a file
-    // dropped onto the window); everything else is as in Open.
+    // dropped onto the window, or named on the command line); everything
+    // else is as in Open. The path's bytes are the file's name as it is on
+    // disk, also where they are no UTF-8.
     void OpenDroppedFile(const QString& path);
+    void OpenGivenFile(const std::filesystem::path& path);
 
     // The window's side of Edit scenery's phases.
     void ProcessPendingEvents();

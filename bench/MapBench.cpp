@@ -84,7 +84,7 @@ void DrawBgraAfter(benchmark::State& state) { Draw(state, PixelFormat::BGRA, tru
 void DrawNewImage(benchmark::State& state) {
     static const auto map = ParkMap::FromDecoded(LargestMap().data(), LargestMap().size());
     for (auto _ : state) {
-        MapImage image = DrawParkMap(*map, MapView{kAll, false, true}, int(state.range(0)), PixelFormat::RGB);
+        MapImage image = DrawParkMap(*map, MapView{kAll, false, true, {}}, int(state.range(0)), PixelFormat::RGB);
         benchmark::DoNotOptimize(image.pixels.data());
     }
 }

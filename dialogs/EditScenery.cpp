@@ -77,6 +77,7 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
         setTabOrder(previous, box);
         previous = box;
     }
+    setTabOrder(previous, ParkMapPanel);
     OKBtn->setFocus();
 }
 

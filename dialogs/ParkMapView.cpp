@@ -1,6 +1,7 @@
 #include "dialogs/ParkMapView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,7 @@ ParkMapView::ParkMapView(QWidget* parent)
     setAccessibleName(QString::fromUtf8(kParkMapName));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
     SetMap(std::nullopt, MapNotice(nullptr));
 }
 
@@ -61,6 +63,8 @@ void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) 
     map_ = std::move(map);
     lines_.SetMap(map_ ? &*map_ : nullptr, notice);
     pictureStale_ = true;
+    // Without a map there is no tile to choose: Tab passes it by.
+    setFocusPolicy(map_ ? Qt::StrongFocus : Qt::NoFocus);
     Notice->setText(QString::fromStdString(lines_.NoticeUnder()));
     ShowLines();
     update();
@@ -81,7 +85,41 @@ void ParkMapView::ShowLines() {
 
 void ParkMapView::PointAt(std::optional<TilePosition> tile) {
     if (lines_.PointAt(tile))
-        Line->setText(QString::fromStdString(lines_.Line()));
+        ShowLines();
+}
+
+void ParkMapView::ShowMark() {
+    ShowLines();
+    pictureStale_ = true;
+    update();
+}
+
+void ParkMapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (lines_.Focus(true))
+        ShowMark();
+}
+
+void ParkMapView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (lines_.Focus(false))
+        ShowMark();
+}
+
+void ParkMapView::keyPressEvent(QKeyEvent* event) {
+    int rows = 0, columns = 0;
+    switch (event->key()) {
+    case Qt::Key_Up: rows = -1; break;
+    case Qt::Key_Down: rows = 1; break;
+    case Qt::Key_Left: columns = -1; break;
+    case Qt::Key_Right: columns = 1; break;
+    default:
+        // Enter, Escape and Tab go on to the dialog.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (lines_.MoveMark(rows, columns))
+        ShowMark();
 }
 
 void ParkMapView::ShowTileAt(QPointF position) {
@@ -97,7 +135,7 @@ const QImage& ParkMapView::Picture() {
     } else if (pictureStale_ || picture_.width() != kMapSide * ppt) {
         if (picture_.width() != kMapSide * ppt)
             picture_ = QImage(kMapSide * ppt, kMapSide * ppt, QImage::Format_RGBA8888);
-        DrawParkMap(*map_, MapView{chosen_, false, true}, ppt, PixelFormat::RGBA, picture_.bits(),
+        DrawParkMap(*map_, MapView{chosen_, false, true, lines_.Mark()}, ppt, PixelFormat::RGBA, picture_.bits(),
                     static_cast<size_t>(picture_.bytesPerLine()));
         picture_.setDevicePixelRatio(devicePixelRatioF());
     }

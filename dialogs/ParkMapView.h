@@ -14,8 +14,10 @@ namespace qmv {
 
 // The park map beside the Edit Scenery dialog's check boxes, drawn by the
 // core: this widget is the map's square itself, so that pointing into it is
-// pointing at a tile. The line under it (counts, or the tile pointed at) and
-// the notice under that are two labels of the same parent, placed with it.
+// pointing at a tile. With a map it takes the focus after the check boxes,
+// and the arrow keys move a mark from tile to tile. The line under it
+// (counts, or the tile pointed at or marked) and the notice under that are
+// two labels of the same parent, placed with it.
 class ParkMapView : public QWidget {
 public:
     explicit ParkMapView(QWidget* parent);
@@ -47,11 +49,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void ShowLines();
     void ShowTileAt(QPointF position);
     void PointAt(std::optional<TilePosition> tile);
+    // After the mark or the lines changed.
+    void ShowMark();
 
     std::optional<ParkMap> map_;
     SceneryOptions chosen_;

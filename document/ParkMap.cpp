@@ -178,6 +178,39 @@ SceneryReport ParkMap::Counts(const SceneryOptions& chosen) const {
     return r;
 }
 
+namespace {
+
+// A frame from (left, top) to (right, bottom), edges not included, that
+// many pixels thick, clipped to the picture.
+void FillFrame(uint8_t* out, size_t stride, size_t bpp, int side, int left, int top, int right, int bottom,
+               int thickness, const Pixel& pixel) {
+    auto fill = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, side), y1 = std::min(y1, side);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                std::memcpy(out + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp, pixel.data(), bpp);
+    };
+    fill(left, top, right, top + thickness);
+    fill(left, bottom - thickness, right, bottom);
+    fill(left, top + thickness, left + thickness, bottom - thickness);
+    fill(right - thickness, top + thickness, right, bottom - thickness);
+}
+
+void DrawFocusMark(const TilePosition& tile, int n, PixelFormat format, uint8_t* out, size_t stride) {
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(format));
+    const int side = kMapSide * n;
+    const int ring = std::max(1, n / 2);
+    // One tile clear of the tile, so that the tile itself stays in view.
+    const int left = tile.column * n - n, top = tile.row * n - n;
+    const int right = (tile.column + 1) * n + n, bottom = (tile.row + 1) * n + n;
+    FillFrame(out, stride, bpp, side, left - ring, top - ring, right + ring, bottom + ring, ring,
+              PixelOf(kFocusMarkInner, format));
+    FillFrame(out, stride, bpp, side, left - 2 * ring, top - 2 * ring, right + 2 * ring, bottom + 2 * ring, ring,
+              PixelOf(kFocusMarkOuter, format));
+}
+
+} // namespace
+
 MapImage DrawParkMap(const ParkMap& map, const MapView& view, int pixelsPerTile, PixelFormat format) {
     if (pixelsPerTile < kMinPixelsPerTile || pixelsPerTile > kMaxPixelsPerTile)
         throw std::invalid_argument("pixels per tile out of range");
@@ -245,6 +278,9 @@ void DrawParkMap(const ParkMap& map, const MapView& view, int pixelsPerTile, Pix
                 std::memcpy(line, top, lineBytes);
         }
     }
+    if (view.focus && view.focus->row >= 0 && view.focus->row < kMapSide && view.focus->column >= 0 &&
+        view.focus->column < kMapSide)
+        DrawFocusMark(*view.focus, n, format, out, stride);
 }
 
 int MapPixelsPerTile(int dpi) {
@@ -324,30 +360,72 @@ void MapLines::SetMap(const ParkMap* map, std::string notice) {
     map_ = map;
     notice_ = std::move(notice);
     pointed_.reset();
+    mark_ = kMarkStart;
+    byKeys_ = false;
 }
 
 void MapLines::SetChosen(const SceneryOptions& chosen) { chosen_ = chosen; }
 
+namespace {
+bool Same(const std::optional<TilePosition>& a, const std::optional<TilePosition>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->row == b->row && a->column == b->column));
+}
+} // namespace
+
 bool MapLines::PointAt(std::optional<TilePosition> tile) {
     if (!map_)
         tile.reset();
-    if (!tile && !pointed_)
+    if (Same(tile, pointed_))
         return false;
-    if (tile && pointed_ && tile->row == pointed_->row && tile->column == pointed_->column)
-        return false;
+    const std::string before = Line();
     pointed_ = tile;
-    return true;
+    if (tile)
+        byKeys_ = false;
+    return Line() != before;
+}
+
+bool MapLines::Focus(bool focused) {
+    if (focused == focused_)
+        return false;
+    const std::string before = Line();
+    const auto markBefore = Mark();
+    focused_ = focused;
+    byKeys_ = false;
+    return Line() != before || !Same(Mark(), markBefore);
+}
+
+bool MapLines::MoveMark(int rows, int columns) {
+    if (!map_)
+        return false;
+    const std::string before = Line();
+    const auto markBefore = Mark();
+    mark_.row = std::clamp(mark_.row + rows, 0, kMapSide - 1);
+    mark_.column = std::clamp(mark_.column + columns, 0, kMapSide - 1);
+    byKeys_ = true;
+    return Line() != before || !Same(Mark(), markBefore);
+}
+
+std::optional<TilePosition> MapLines::Mark() const {
+    if (!map_ || !focused_)
+        return std::nullopt;
+    return mark_;
 }
 
 std::string MapLines::Line() const {
     if (!map_)
         return {};
-    if (pointed_)
-        return TileLine(*map_, pointed_->row, pointed_->column, chosen_);
+    const auto mark = Mark();
+    std::optional<TilePosition> shown = byKeys_ && mark ? mark : pointed_ ? pointed_ : mark;
+    if (shown)
+        return TileLine(*map_, shown->row, shown->column, chosen_);
     return MapCountsLine(*map_, chosen_);
 }
 
-std::string MapLines::Description() const { return map_ ? MapCountsLine(*map_, chosen_) : notice_; }
+std::string MapLines::Description() const {
+    if (!map_)
+        return notice_;
+    return Mark() ? Line() : MapCountsLine(*map_, chosen_);
+}
 
 std::string MapLines::NoticeUnder() const { return map_ ? notice_ : std::string(); }
 

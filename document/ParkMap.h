@@ -97,6 +97,17 @@ enum class PixelFormat {
 };
 inline constexpr int BytesPerPixel(PixelFormat f) { return f == PixelFormat::RGB ? 3 : 4; }
 
+struct TilePosition {
+    int row = 0;
+    int column = 0;
+};
+
+// The keyboard's mark: a square frame one tile clear of the tile the arrow
+// keys chose, white inside black, so that it shows on every tile colour and
+// is told apart from the white outlines of the changes.
+inline constexpr unsigned kFocusMarkInner = 0xFFFFFF;
+inline constexpr unsigned kFocusMarkOuter = 0x000000;
+
 // What to draw.
 struct MapView {
     // The ticked boxes.
@@ -106,6 +117,8 @@ struct MapView {
     bool after = false;
     // Mark the tiles the chosen conversions change.
     bool marks = true;
+    // The tile the keyboard's mark frames; nothing for no mark.
+    std::optional<TilePosition> focus;
 };
 
 struct MapImage {
@@ -132,10 +145,6 @@ void DrawParkMap(const ParkMap& map, const MapView& view, int pixelsPerTile, Pix
 // so that it stays sharp.
 int MapPixelsPerTile(int dpi);
 
-struct TilePosition {
-    int row = 0;
-    int column = 0;
-};
 // The tile under a point of the picture; nothing outside it.
 std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile);
 
@@ -154,23 +163,36 @@ std::string TileText(const ParkMap& map, int row, int column, const SceneryOptio
 // TileText.
 std::string TileLine(const ParkMap& map, int row, int column, const SceneryOptions& chosen);
 
-// What a map view's lines say as the player ticks boxes and points at
-// tiles: one rule for every front end, which draws the map and shows
-// Line() under it, NoticeUnder() beneath that and Description() to screen
-// readers.
+// What a map view's lines say as the player ticks boxes, points at tiles
+// and moves the keyboard's mark: one rule for every front end, which draws
+// the map with Mark() and shows Line() under it, NoticeUnder() beneath that
+// and Description() to screen readers.
 class MapLines {
 public:
     // The map the view shows (nothing for a file without one; the view
-    // keeps it) and MapNotice of its file; nothing is pointed at.
+    // keeps it) and MapNotice of its file; nothing is pointed at, and the
+    // mark is back on the middle of the map.
     void SetMap(const ParkMap* map, std::string notice);
     void SetChosen(const SceneryOptions& chosen);
     // The tile under the pointer, or nothing when it is off the map or has
     // left it; false when the lines stay as they were.
     bool PointAt(std::optional<TilePosition> tile);
+    // Whether the view has the keyboard focus, which shows the mark; false
+    // when neither the lines nor the mark change.
+    bool Focus(bool focused);
+    // An arrow key: the mark moves that many rows and columns, stopping at
+    // the edges of the map; false when neither the lines nor the mark
+    // change.
+    bool MoveMark(int rows, int columns);
 
-    // The tile pointed at, or else the counts; empty without a map.
+    // The tile the mark frames while the view has the focus and a map.
+    std::optional<TilePosition> Mark() const;
+    // The tile last pointed at or chosen with the keys while the mark
+    // shows, else the tile pointed at, else the one the mark frames, else
+    // the counts; empty without a map.
     std::string Line() const;
-    // The counts, or without a map the notice.
+    // The counts, or without a map the notice; while the mark shows, the
+    // line, so that a screen reader on the map hears the tile it chose.
     std::string Description() const;
     // The notice under the map; empty without a map, whose notice fills
     // the square instead.
@@ -182,6 +204,13 @@ private:
     std::string notice_;
     SceneryOptions chosen_;
     std::optional<TilePosition> pointed_;
+    TilePosition mark_ = kMarkStart;
+    bool focused_ = false;
+    // The keys moved the mark since the pointer last moved to a tile.
+    bool byKeys_ = false;
+
+    // Where the page's keys start too.
+    static constexpr TilePosition kMarkStart{63, 63};
 };
 
 // The line the map area shows for an opened file: in place of the map when

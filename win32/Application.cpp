@@ -1,5 +1,13 @@
 #include "win32/Application.h"
 
+#include <initguid.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cmath>
+#include <oleacc.h>
+
 #include "description/Program.h"
 #include "platform/Win32Text.h"
 
@@ -312,6 +320,61 @@ bool AskQuestion(const std::string& question) {
     const std::wstring text = Widen(question);
     return MessageBoxW(ReportOwner(), text.c_str(), Widen(ProgramTitle).c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
            IDYES;
+}
+
+namespace {
+
+IAccPropServices* AccessibilityProperties() {
+    static IAccPropServices* services = [] {
+        IAccPropServices* s = nullptr;
+        const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(init) && init != RPC_E_CHANGED_MODE)
+            return s;
+        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                    reinterpret_cast<void**>(&s))))
+            s = nullptr;
+        return s;
+    }();
+    return services;
+}
+
+} // namespace
+
+void SetAccessibleText(HWND window, int child, const GUID& property, const std::wstring& text) {
+    if (IAccPropServices* services = AccessibilityProperties())
+        services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), static_cast<DWORD>(child), property,
+                                 text.c_str());
+}
+
+void SetAccessibleRole(HWND window, int child, long role) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    value.lVal = role;
+    if (IAccPropServices* services = AccessibilityProperties())
+        services->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT), static_cast<DWORD>(child), PROPID_ACC_ROLE,
+                              value);
+}
+
+void TProgressPanelAccess::Attach(HWND statusBar, int part, const std::wstring& name) {
+    bar_ = statusBar;
+    // The system's own view of a status bar has a child per part, from 1.
+    child_ = part + 1;
+    SetAccessibleRole(bar_, child_, ROLE_SYSTEM_PROGRESSBAR);
+    SetAccessibleText(bar_, child_, PROPID_ACC_NAME, name);
+    percent_ = -1;
+    Report(0.0f);
+}
+
+void TProgressPanelAccess::Report(float fraction) {
+    if (!bar_)
+        return;
+    const int percent = static_cast<int>(std::lround(std::clamp(static_cast<double>(fraction), 0.0, 1.0) * 100));
+    if (percent == percent_)
+        return;
+    percent_ = percent;
+    SetAccessibleText(bar_, child_, PROPID_ACC_VALUE, std::to_wstring(percent) + L"%");
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar_, OBJID_CLIENT, child_);
 }
 
 } // namespace qmv

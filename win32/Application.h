@@ -30,6 +30,27 @@ void ApplyLayoutFont(HWND window, UINT dpi);
 // window it belongs to; static text on it is black on the button face.
 HWND CreatePanel(HWND parent, UINT edge, int id);
 
+// What screen readers hear of a window or of one of its children (child
+// ids from 1, CHILDID_SELF for the window), besides what the system's own
+// accessibility says: a property the accessibility runtime serves. Without
+// COM or that runtime they hear what the system says.
+void SetAccessibleText(HWND window, int child, const GUID& property, const std::wstring& text);
+void SetAccessibleRole(HWND window, int child, long role);
+
+// The status bar's owner-drawn progress panel (part index, 0-based) as
+// screen readers hear it: a progress bar with that name, whose value, in
+// percent, Report keeps and announces when it changes.
+class TProgressPanelAccess {
+public:
+    void Attach(HWND statusBar, int part, const std::wstring& name);
+    void Report(float fraction);
+
+private:
+    HWND bar_ = nullptr;
+    int child_ = 0;
+    int percent_ = -1;
+};
+
 // Centres a window on the work area of its monitor, never placing its left
 // or top edge off it.
 void CentreOnScreen(HWND window);

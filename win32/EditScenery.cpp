@@ -25,7 +25,7 @@ void TEditSceneryDlg::CreateControls() {
     const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
     for (size_t i = 0; i < Conversions.size(); ++i)
         CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].caption), box, kFirstBox + int(i));
-    // Not a tab stop: after the boxes, so the tab order is as designed.
+    // After the boxes: with a map, the tab stop that follows them.
     ParkMapPanel = std::make_unique<TParkMapView>(Handle);
     SetFocus(OKBtn);
 }

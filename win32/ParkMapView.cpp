@@ -1,9 +1,6 @@
 #include "win32/ParkMapView.h"
 
-#include <initguid.h>
-
 #include <algorithm>
-#include <objbase.h>
 #include <oleacc.h>
 
 #include "win32/Application.h"
@@ -25,25 +22,6 @@ void RegisterOnce() {
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-}
-
-// Screen readers get the description through a property the accessibility
-// runtime serves for the window; without COM or that runtime they still
-// get the name.
-void AnnotateDescription(HWND window, const std::wstring& text) {
-    static IAccPropServices* services = [] {
-        IAccPropServices* s = nullptr;
-        const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(init) && init != RPC_E_CHANGED_MODE)
-            return s;
-        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                    reinterpret_cast<void**>(&s))))
-            s = nullptr;
-        return s;
-    }();
-    if (services)
-        services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                 text.c_str());
 }
 
 HWND MakeLine(HWND parent) {
@@ -113,6 +91,9 @@ void TParkMapView::Place(int left, int top, int lineWidth, UINT dpi) {
 void TParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
     map_ = std::move(map);
     lines_.SetMap(map_ ? &*map_ : nullptr, notice);
+    // Without a map there is no tile to choose: Tab passes it by.
+    const LONG_PTR style = GetWindowLongPtrW(Handle, GWL_STYLE);
+    SetWindowLongPtrW(Handle, GWL_STYLE, map_ ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
     SetWindowTextW(Notice, Widen(lines_.NoticeUnder()).c_str());
     ShowLines();
     Redraw();
@@ -134,13 +115,36 @@ void TParkMapView::SetLine(const std::string& text) { SetWindowTextW(Line, Widen
 
 void TParkMapView::ShowLines() {
     SetLine(lines_.Line());
-    description_ = Widen(lines_.Description());
-    AnnotateDescription(Handle, description_);
+    std::wstring description = Widen(lines_.Description());
+    if (description == description_)
+        return;
+    description_ = std::move(description);
+    SetAccessibleText(Handle, CHILDID_SELF, PROPID_ACC_DESCRIPTION, description_);
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, Handle, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TParkMapView::PointAt(std::optional<TilePosition> tile) {
     if (lines_.PointAt(tile))
-        SetLine(lines_.Line());
+        ShowLines();
+}
+
+void TParkMapView::ShowMark() {
+    ShowLines();
+    Redraw();
+}
+
+bool TParkMapView::Key(WPARAM key) {
+    int rows = 0, columns = 0;
+    switch (key) {
+    case VK_UP: rows = -1; break;
+    case VK_DOWN: rows = 1; break;
+    case VK_LEFT: columns = -1; break;
+    case VK_RIGHT: columns = 1; break;
+    default: return false;
+    }
+    if (lines_.MoveMark(rows, columns))
+        ShowMark();
+    return true;
 }
 
 const uint8_t* TParkMapView::Pixels() {
@@ -167,7 +171,7 @@ const uint8_t* TParkMapView::Pixels() {
         return nullptr;
     if (stale_) {
         GdiFlush();
-        DrawParkMap(*map_, MapView{chosen_, false, true}, PixelsPerTile(), PixelFormat::BGRA, bits_,
+        DrawParkMap(*map_, MapView{chosen_, false, true, lines_.Mark()}, PixelsPerTile(), PixelFormat::BGRA, bits_,
                     static_cast<size_t>(side) * 4);
         stale_ = false;
     }
@@ -226,6 +230,23 @@ LRESULT CALLBACK TParkMapView::Proc(HWND window, UINT message, WPARAM wParam, LP
     case WM_MOUSELEAVE:
         self->tracking_ = false;
         self->PointAt(std::nullopt);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (self->map_)
+            SetFocus(window);
+        return 0;
+    case WM_GETDLGCODE:
+        // The arrow keys move the mark; Tab, Enter and Escape stay the
+        // dialog's.
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        if (self->Key(wParam))
+            return 0;
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (self->lines_.Focus(message == WM_SETFOCUS))
+            self->ShowMark();
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

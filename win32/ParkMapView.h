@@ -14,8 +14,10 @@ namespace qmv {
 // core into a kept 32-bit bitmap at whole device pixels per tile: a child
 // window that is the map's square itself, so that pointing into it is
 // pointing at a tile. Its window text, "Park map", is its accessible name.
-// The line under it (counts, or the tile pointed at) and the notice under
-// that are two static controls of the same parent, placed with it.
+// With a map it is a tab stop after the check boxes, and the arrow keys
+// move a mark from tile to tile. The line under it (counts, or the tile
+// pointed at or marked) and the notice under that are two static controls
+// of the same parent, placed with it.
 class TParkMapView {
 public:
     explicit TParkMapView(HWND parent);
@@ -53,6 +55,9 @@ private:
     void Paint();
     void PointAt(std::optional<TilePosition> tile);
     void ShowLines();
+    // After the mark or the lines changed.
+    void ShowMark();
+    bool Key(WPARAM key);
     void SetLine(const std::string& text);
     void Redraw();
     int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }

@@ -301,6 +301,7 @@ void TMainForm::CreateControls() {
     ApplyLayoutFont(Handle, dpi_);
     SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(program_.statusPanels[0].text).c_str()));
     SendMessageW(StatusBar, SB_SETTEXTW, 1 | SBT_OWNERDRAW, 0);
+    progressAccess_.Attach(StatusBar, 1, Widen(program_.statusPanels[1].text));
 }
 
 void TMainForm::FitClientArea() {
@@ -465,6 +466,7 @@ void TMainForm::PaintProgress() {
     StatusBarDrawPanel(StatusBar, 1, rect);
     canvas_ = nullptr;
     ReleaseDC(StatusBar, dc);
+    progressAccess_.Report(Progress);
     // On the screen now: the codec does not return to the message loop.
     GdiFlush();
 }
@@ -616,13 +618,15 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int RunProgram() {
+int RunProgram(const std::filesystem::path& fileToOpen) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     new TMainForm;
     AboutBox = new TAboutBox(MainForm->Handle);
     EditSceneryDlg = new TEditSceneryDlg(MainForm->Handle);
     MainForm->Show();
+    if (!fileToOpen.empty())
+        MainForm->OpenDroppedFile(fileToOpen);
     RunMessageLoop();
     delete EditSceneryDlg;
     delete AboutBox;

@@ -11,6 +11,7 @@
 #include "description/Program.h"
 #include "document/Commands.h"
 #include "document/Document.h"
+#include "win32/Application.h"
 
 namespace qmv {
 
@@ -109,7 +110,8 @@ public:
     void PaintProgress();
 
     // Open with a path that did not come from the Open dialog (a file
-    // dropped onto the window); everything else is as in Open.
+    // dropped onto the window, or named on the command line); everything
+    // else is as in Open.
     void OpenDroppedFile(const std::filesystem::path& path);
 
     void Show();
@@ -147,6 +149,7 @@ private:
     HACCEL shortcuts_ = nullptr;
     // The status bar's surface while a panel is drawn.
     HDC canvas_ = nullptr;
+    TProgressPanelAccess progressAccess_;
     ProgramDescription program_;
     std::map<std::string, TMenuItem> items_;
     std::map<HWND, ToolPicture> buttonPictures_;
@@ -160,8 +163,9 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;
 
-// The whole program: start-up, the message loop until the main window
-// closes. Reads no command line; returns the exit code, 0.
-int RunProgram();
+// The whole program: start-up, the file named on the command line opened
+// as File > Open would (nothing when empty), the message loop until the
+// main window closes; returns the exit code, 0.
+int RunProgram(const std::filesystem::path& fileToOpen = {});
 
 } // namespace qmv

@@ -4,10 +4,12 @@
 // report, dropping a file, and commands refused while Edit scenery runs.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QCompleter>
 #include <QFileSystemModel>
 #include <QFrame>
@@ -38,6 +40,9 @@
 #include "tests/support/Hex.h"
 
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
 
 using namespace qmv;
 using qmv::test::TempDir;
@@ -1182,6 +1187,251 @@ private slots:
         QDragEnterEvent enterWeb(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(MainForm, &enterWeb);
         QVERIFY(!enterWeb.isAccepted());
+    }
+
+    // A screen reader finds the status bar with its two panels and hears
+    // the hint and the phases as the first one's name and the progress as
+    // the second one's value, also while Edit scenery runs. (That it is
+    // told of each change is seen over AT-SPI in the real-window test: this
+    // platform has no screen reader to tell.)
+    void screenReadersHearThePhaseAndTheProgress() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(MainForm);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(MainForm->StatusBar);
+        QVERIFY(window && bar);
+        // Reached from the window down, as a screen reader walks it.
+        std::function<bool(QAccessibleInterface*)> reaches = [&](QAccessibleInterface* at) {
+            if (at == bar)
+                return true;
+            for (int i = 0; i < at->childCount(); ++i)
+                if (at->child(i) && reaches(at->child(i)))
+                    return true;
+            return false;
+        };
+        QVERIFY(reaches(window));
+        QCOMPARE(bar->role(), QAccessible::StatusBar);
+        QCOMPARE(bar->childCount(), 2);
+        QAccessibleInterface* phase = bar->child(0);
+        QAccessibleInterface* progress = bar->child(1);
+        QVERIFY(phase && progress);
+        QCOMPARE(phase->role(), QAccessible::StaticText);
+        QCOMPARE(phase->parent(), bar);
+        QCOMPARE(bar->indexOfChild(progress), 1);
+        QCOMPARE(progress->role(), QAccessible::ProgressBar);
+        QCOMPARE(progress->text(QAccessible::Name), QString("Progress"));
+        QAccessibleValueInterface* value = progress->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->minimumValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 100);
+        QCOMPARE(value->currentValue().toInt(), 0);
+        QCOMPARE(phase->text(QAccessible::Name), QString());
+        const QRect panel = progress->rect();
+        QCOMPARE(bar->childAt(panel.center().x(), panel.center().y()), progress);
+
+        PointAt(MainForm->SaveBtn, {12, 12});
+        QCOMPARE(phase->text(QAccessible::Name), QString("Save current file"));
+        Progress = 0.5f;
+        RedrawProgress();
+        QCOMPARE(value->currentValue().toInt(), 50);
+        QCOMPARE(progress->text(QAccessible::Value), QString("50%"));
+        Progress = 0.0f;
+        RedrawProgress();
+
+        // An edit of a park large enough for the bar to move: what a screen
+        // reader would read at each redraw of the bar, and at the end.
+        WriteGame(Path("Large.SV4"), testkit::RealisticPark(400000, 3).Encoded());
+        Progress = 0.0f;
+        OpenThroughDialog(Path("Large.SV4"));
+        QStringList phases;
+        QList<int> values;
+        SetRedrawProgressPainter([&] {
+            MainForm->PaintProgress();
+            const QString name = phase->text(QAccessible::Name);
+            if (phases.value(phases.size() - 1) != name)
+                phases.append(name);
+            values.append(value->currentValue().toInt());
+            QCOMPARE(values.last(), PercentOf(Progress));
+        });
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) { d->OKBtn->click(); });
+        MainForm->EditSceneryItemClick();
+        SetRedrawProgressPainter([] { MainForm->PaintProgress(); });
+        QVERIFY(*ok);
+        // The bar is redrawn while decoding and encoding, not in between.
+        QCOMPARE(phases, (QStringList{"Decoding", "Encoding"}));
+        QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+        QVERIFY(*std::max_element(values.begin(), values.end()) > 0);
+        QCOMPARE(values.last(), 0);
+        QCOMPARE(phase->text(QAccessible::Name), QString("Done"));
+        QCOMPARE(value->currentValue().toInt(), 0);
+    }
+
+    void fileOnTheCommandLineOpensAsOpenDoes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("saved game") << "Given Park.SV4" << true;
+        QTest::newRow("no saved game") << "notes.txt" << true;
+        QTest::newRow("missing") << "Gone.SV4" << false;
+    }
+
+    void fileOnTheCommandLineOpensAsOpenDoes() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        const QString path = Path(name.toUtf8().constData());
+        if (exists)
+            WriteGame(path, name.endsWith(".SV4") ? SmallPark().Encoded() : std::vector<uint8_t>{'h', 'i', '\n'});
+        struct Seen {
+            QString title, summary, report, current;
+            std::vector<uint8_t> work;
+            bool editable = false;
+        };
+        auto seen = [](const std::shared_ptr<test::Report>& report) {
+            return Seen{MainForm->windowTitle(), Summary(), report->text, CurrentName(),
+                        Content(MainForm->Doc.WorkStream), MainForm->EditBtn->isEnabled()};
+        };
+        auto report = test::ReadNextReport();
+        OpenThroughDialog(path);
+        if (!exists)
+            QTRY_VERIFY(!report->text.isEmpty());
+        const Seen byOpen = seen(report);
+        test::CancelPendingAnswers();
+
+        delete MainForm;
+        CreateForms();
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        report = test::ReadNextReport();
+        QByteArray argument = QFile::encodeName(path);
+        char program[] = "qmv-save-game-modifier";
+        char* argv[] = {program, argument.data(), nullptr};
+        OpenFileArgument(2, argv);
+        if (!exists)
+            QTRY_VERIFY(!report->text.isEmpty());
+        const Seen byArgument = seen(report);
+
+        QCOMPARE(byArgument.title, byOpen.title);
+        QCOMPARE(byArgument.summary, byOpen.summary);
+        QCOMPARE(byArgument.report, byOpen.report);
+        QCOMPARE(byArgument.current, byOpen.current);
+        QCOMPARE(byArgument.editable, byOpen.editable);
+        QVERIFY(byArgument.work == byOpen.work);
+        QCOMPARE(byArgument.title, exists ? kCaption + " - " + QFileInfo(name).completeBaseName() : kCaption);
+    }
+
+    void noFileOnTheCommandLineOpensNothing() {
+        char program[] = "qmv-save-game-modifier";
+        char* argv[] = {program, nullptr};
+        OpenFileArgument(1, argv);
+        QCOMPARE(MainForm->windowTitle(), kCaption);
+        QVERIFY(!MainForm->EditBtn->isEnabled());
+    }
+
+    // A name that is no UTF-8 ("caf\xE9.SV4", written in Latin-1): the Open
+    // dialog lists it (with U+FFFD for the byte) and opens it by a click and
+    // Open or by a double click, dropping and the command line open it, and
+    // Save writes back to it; no other name ever comes into being.
+    void namesThatAreNoUtf8OpenAndSaveByTheirBytes_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("dialog, Open button") << "button";
+        QTest::newRow("dialog, double click") << "double click";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("command line") << "argument";
+    }
+
+    void namesThatAreNoUtf8OpenAndSaveByTheirBytes() {
+        QFETCH(QString, way);
+        TempDir folder;
+        const std::string bytes = (folder / "caf") + "\xE9.SV4";
+        const std::vector<uint8_t> park = SmallPark().Encoded();
+        test::WriteFile(bytes, park);
+        test::WriteFile(folder / "plain.SV4", park);
+        const QString shown = QString::fromUtf8("caf\xEF\xBF\xBD.SV4");
+        auto names = [&] {
+            std::set<std::string> all;
+            for (const auto& e : std::filesystem::directory_iterator(folder.Path()))
+                all.insert(e.path().filename().native());
+            return all;
+        };
+        const std::set<std::string> before = names();
+
+        if (way == "drop") {
+            QMimeData mime;
+            mime.setData("text/uri-list", "file://" + QByteArray(bytes.data(), qsizetype(bytes.size()))
+                                                          .toPercentEncoding("/") + "\r\n");
+            QDragEnterEvent enter(QPoint(150, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(MainForm, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent dropped(QPoint(150, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(MainForm, &dropped);
+        } else if (way == "argument") {
+            std::string argument = bytes;
+            char program[] = "qmv-save-game-modifier";
+            char* argv[] = {program, argument.data(), nullptr};
+            OpenFileArgument(2, argv);
+        } else {
+            QStringList listed;
+            auto answered = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+                const std::unique_ptr<QDialog, void (*)(QDialog*)> closer(d, [](QDialog* dialog) {
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+                d->setDirectory(Q(folder.Path().string()));
+                auto* view = d->findChild<QAbstractItemView*>("listView");
+                QVERIFY(view);
+                QAbstractItemModel* model = view->model();
+                QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+                QModelIndex odd;
+                for (int i = 0; i < model->rowCount(view->rootIndex()); ++i) {
+                    const QModelIndex at = model->index(i, 0, view->rootIndex());
+                    listed.append(at.data().toString());
+                    if (at.data().toString() == shown)
+                        odd = at;
+                }
+                QVERIFY(odd.isValid());
+                view->scrollTo(odd);
+                const QPoint at = view->visualRect(odd).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                if (way == "double click") {
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                } else {
+                    auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+                    QVERIFY(buttons);
+                    QPushButton* open = buttons->button(QDialogButtonBox::Open);
+                    QTRY_VERIFY(open && open->isEnabled());
+                    open->click();
+                }
+            });
+            MainForm->OpenItemClick();
+            QVERIFY(*answered);
+            listed.sort();
+            QCOMPARE(listed, (QStringList{shown, "plain.SV4"}));
+        }
+        QCOMPARE(MainForm->Doc.CurrentFileName.native(), bytes);
+        QCOMPARE(Content(MainForm->Doc.WorkStream), park);
+        QCOMPARE(MainForm->windowTitle(), kCaption + " - " + QString::fromUtf8("caf\xEF\xBF\xBD"));
+        QVERIFY2(Summary().contains("sound saved game"), qPrintable(Summary()));
+
+        // Edit, then Save with the name the dialog fills in: asked first,
+        // since the file is there, and written to the same name.
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
+            d->OKBtn->click();
+        });
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok);
+        bool asked = false;
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            });
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        QVERIFY(asked);
+        QCOMPARE(MainForm->Doc.CurrentFileName.native(), bytes);
+        QCOMPARE(names(), before);
+        QCOMPARE(*test::ReadFile(bytes), Content(MainForm->Doc.WorkStream));
+        QVERIFY(*test::ReadFile(bytes) != park);
     }
 
     void openLeavesTheProgressBarEmpty() {

@@ -1,6 +1,7 @@
 // The real program on a real X server (Xvfb), driven like a user with
-// xdotool: open a saved game by typing its path, convert its scenery, save
-// it under a new name, leave with Alt+X, and check the file with the codec.
+// xdotool: started with a saved game on its command line, open another by
+// typing its path, convert its scenery, save it under a new name, leave
+// with Alt+X, and check the file with the codec.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -243,14 +244,14 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     park.Tile(20).push_back(qmv::testkit::SceneryElement(qmv::kSphinx));
     const std::string source = dir / "park.SV4";
     const std::string target = dir / "park roads.SV4";
-    const std::string ignored = dir / "argument.SV4";
+    const std::string given = dir / "Given Park.SV4";
     qmv::test::WriteFile(source, park.Encoded());
-    qmv::test::WriteFile(ignored, park.Encoded());
+    qmv::test::WriteFile(given, park.Encoded());
 
-    // A name on the command line is not opened.
-    Child program({QMV_PROGRAM, ignored}, Env());
+    // A file named on the command line ("Open with") opens at once.
+    Child program({QMV_PROGRAM, given}, Env());
     ASSERT_TRUE(program.Started());
-    const std::string main = FindWindow("QMV Save Game Modifier");
+    const std::string main = FindWindow("QMV Save Game Modifier - Given Park");
     if (main.empty()) {
         int exitCode = -1;
         if (program.Wait(0ms, &exitCode))
@@ -258,7 +259,6 @@ TEST_F(RealWindow, OpenEditSaveExit) {
         FAIL() << "the main window did not appear on " << display_;
     }
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(Title(main), "QMV Save Game Modifier");
 
     // File > Open..., the path typed into the dialog.
     Focus(main);

@@ -257,7 +257,7 @@ private slots:
             QCOMPARE(view->accessibleDescription(), counts);
             QCOMPARE(accessible->text(QAccessible::Description), counts);
             const QImage& picture = view->Picture();
-            const MapImage expected = DrawParkMap(map, MapView{chosen, false, true}, view->PixelsPerTile());
+            const MapImage expected = DrawParkMap(map, MapView{chosen, false, true, {}}, view->PixelsPerTile());
             QCOMPARE(picture.width(), expected.width);
             bool same = true;
             for (int y = 0; y < expected.height && same; ++y)
@@ -320,6 +320,71 @@ private slots:
         QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, false, false, false})));
         QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), Qt::LeftButton);
         QCOMPARE(view->Line->text(), counts);
+    }
+
+    // With a map, the map takes the focus after the boxes; the arrow keys
+    // move a mark that the picture shows and the line names, and Enter and
+    // Escape still answer the dialog.
+    void parkMapTakesTheFocusAndTheArrowKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 1;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 2;
+    }
+
+    void parkMapTakesTheFocusAndTheArrowKeys() {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TEditSceneryDlg dlg;
+        const ParkMap& map = *SoundFacts().map;
+        dlg.ShowMap(map, {});
+        ParkMapView* view = dlg.ParkMapPanel;
+        QCOMPARE(TabChain(&dlg, dlg.OKBtn, 8),
+                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), view, dlg.OKBtn}));
+        const QString counts = Q(MapCountsLine(map, {}));
+        const int ppt = view->PixelsPerTile();
+        const int ring = std::max(1, ppt / 2);
+        // Left of the Sphinx's tile (row 1, column 3): inside the mark's
+        // frame, then outside it.
+        const QPoint inner(2 * ppt - 1, ppt), outer(2 * ppt - ring - 1, ppt);
+        const QRgb plainInner = view->Picture().pixel(inner), plainOuter = view->Picture().pixel(outer);
+        const int got = ExecWith(&dlg, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->setFocus();
+            QTest::keyClick(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), Qt::Key_Tab);
+            QTRY_VERIFY(view->hasFocus());
+            QCOMPARE(view->Line->text(), Q(TileLine(map, 63, 63, {})));
+            for (int i = 0; i < 62; ++i)
+                QTest::keyClick(view, Qt::Key_Up);
+            for (int i = 0; i < 60; ++i)
+                QTest::keyClick(view, Qt::Key_Left);
+            QCOMPARE(view->Line->text(), Q(TileLine(map, 1, 3, {})));
+            QVERIFY(view->Line->text().contains("Sphinx"));
+            QCOMPARE(view->accessibleDescription(), view->Line->text());
+            QCOMPARE(view->Picture().pixel(inner) & 0xFFFFFF, kFocusMarkInner);
+            QCOMPARE(view->Picture().pixel(outer) & 0xFFFFFF, kFocusMarkOuter);
+            // Ticking a box with the mark kept: the line follows the box.
+            dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->setFocus();
+            QTRY_VERIFY(!view->hasFocus());
+            QCOMPARE(view->Line->text(), counts);
+            QCOMPARE(view->accessibleDescription(), counts);
+            QCOMPARE(view->Picture().pixel(inner), plainInner);
+            QCOMPARE(view->Picture().pixel(outer), plainOuter);
+            view->setFocus();
+            QTRY_VERIFY(view->hasFocus());
+            QCOMPARE(view->Line->text(), Q(TileLine(map, 1, 3, {})));
+            QTest::keyClick(view, Qt::Key(key));
+        });
+        QCOMPARE(got, result);
+    }
+
+    void parkMapWithoutAMapTakesNoFocus() {
+        TEditSceneryDlg dlg;
+        dlg.ShowMap(std::nullopt, MapNotice(nullptr));
+        QCOMPARE(dlg.ParkMapPanel->focusPolicy(), Qt::NoFocus);
+        dlg.ShowMap(SoundFacts().map, {});
+        QCOMPARE(dlg.ParkMapPanel->focusPolicy(), Qt::StrongFocus);
     }
 
     // The map shows for a sound or damaged saved game (the damaged one with

@@ -31,7 +31,7 @@ SavedGameBuilder Park() {
 bool SameMap(const ParkMap& a, const ParkMap& b) {
     for (int bits = 0; bits < 16; ++bits) {
         const SceneryOptions o{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-        if (DrawParkMap(a, MapView{o, false, true}, 1).pixels != DrawParkMap(b, MapView{o, false, true}, 1).pixels ||
+        if (DrawParkMap(a, MapView{o, false, true, {}}, 1).pixels != DrawParkMap(b, MapView{o, false, true, {}}, 1).pixels ||
             MapCountsLine(a, o) != MapCountsLine(b, o))
             return false;
     }

@@ -394,6 +394,93 @@ TEST(ParkMap, DrawsIntoTheCallersMemoryAndNothingBeside) {
         EXPECT_THROW(DrawParkMap(FixtureMap(), view, bad), std::invalid_argument) << bad;
 }
 
+// The keyboard's mark frames its tile one tile clear of it, white inside
+// black, at every tile size and also where the frame leaves the picture;
+// nothing else of the map changes.
+TEST(ParkMap, TheKeyboardsMarkFramesItsTileAndNothingElse) {
+    struct Case {
+        int n;
+        TilePosition tile;
+    };
+    for (const Case c : {Case{2, {64, 63}}, Case{3, {9, 5}}, Case{8, {0, 0}}, Case{1, {127, 127}}}) {
+        const MapImage plain = DrawParkMap(FixtureMap(), MapView{kAll, false, true}, c.n, PixelFormat::RGB);
+        const MapImage marked = DrawParkMap(FixtureMap(), MapView{kAll, false, true, c.tile}, c.n, PixelFormat::RGB);
+        const int ring = std::max(1, c.n / 2);
+        const int left = (c.tile.column - 1) * c.n, top = (c.tile.row - 1) * c.n;
+        const int right = (c.tile.column + 2) * c.n, bottom = (c.tile.row + 2) * c.n;
+        for (int y = 0; y < 128 * c.n; ++y)
+            for (int x = 0; x < 128 * c.n; ++x) {
+                // How far outside the clear square around the tile, in rings.
+                const int outside = std::max({left - x, top - y, x - (right - 1), y - (bottom - 1)});
+                const int ringIndex = outside <= 0 ? 0 : (outside - 1) / ring + 1;
+                const unsigned expected = ringIndex == 1   ? kFocusMarkInner
+                                          : ringIndex == 2 ? kFocusMarkOuter
+                                                           : PixelAt(plain, x, y);
+                ASSERT_EQ(PixelAt(marked, x, y), expected) << "tile size " << c.n << " at " << x << "," << y;
+            }
+    }
+}
+
+// The keys move the mark a tile at a time from the middle of the map and
+// stop at its edges; the line follows whichever moved last, the pointer or
+// the keys, and screen readers hear it while the map has the focus.
+TEST(ParkMap, TheLinesFollowTheKeyboardsMarkWhileTheMapHasTheFocus) {
+    const ParkMap& map = FixtureMap();
+    MapLines lines;
+    lines.SetMap(&map, "");
+    lines.SetChosen(kAll);
+    auto at = [](int row, int column) { return std::optional<TilePosition>(TilePosition{row, column}); };
+    auto same = [](std::optional<TilePosition> a, std::optional<TilePosition> b) {
+        return a.has_value() == b.has_value() && (!a || (a->row == b->row && a->column == b->column));
+    };
+    EXPECT_FALSE(lines.Mark());
+
+    EXPECT_TRUE(lines.Focus(true));
+    EXPECT_FALSE(lines.Focus(true));
+    EXPECT_TRUE(same(lines.Mark(), at(63, 63)));
+    EXPECT_EQ(lines.Line(), TileLine(map, 63, 63, kAll));
+    EXPECT_EQ(lines.Description(), lines.Line());
+    EXPECT_TRUE(lines.MoveMark(1, 0));
+    EXPECT_TRUE(same(lines.Mark(), at(64, 63)));
+    for (int i = 0; i < 70; ++i)
+        lines.MoveMark(0, 1);
+    EXPECT_TRUE(same(lines.Mark(), at(64, 127)));
+    EXPECT_FALSE(lines.MoveMark(0, 1));
+    for (int i = 0; i < 70; ++i)
+        lines.MoveMark(-1, 0);
+    EXPECT_TRUE(same(lines.Mark(), at(0, 127)));
+    EXPECT_FALSE(lines.MoveMark(-1, 0));
+
+    // The pointer takes over the line, the keys take it back, and the
+    // pointer leaving leaves it on the mark.
+    EXPECT_TRUE(lines.PointAt(TilePosition{9, 5}));
+    EXPECT_EQ(lines.Line(), TileLine(map, 9, 5, kAll));
+    EXPECT_TRUE(lines.MoveMark(1, 0));
+    EXPECT_EQ(lines.Line(), TileLine(map, 1, 127, kAll));
+    EXPECT_FALSE(lines.PointAt(std::nullopt));
+    EXPECT_EQ(lines.Line(), TileLine(map, 1, 127, kAll));
+    lines.SetChosen(kMineOnly);
+    EXPECT_EQ(lines.Description(), TileLine(map, 1, 127, kMineOnly));
+
+    // Without the focus no mark, and the counts again.
+    EXPECT_TRUE(lines.Focus(false));
+    EXPECT_FALSE(lines.Mark());
+    EXPECT_EQ(lines.Line(), MapCountsLine(map, kMineOnly));
+    EXPECT_EQ(lines.Description(), MapCountsLine(map, kMineOnly));
+    EXPECT_FALSE(lines.MoveMark(1, 0));
+
+    // Another file: the mark starts in the middle again.
+    lines.Focus(true);
+    lines.SetMap(&map, "");
+    EXPECT_TRUE(same(lines.Mark(), at(63, 63)));
+
+    lines.SetMap(nullptr, "No park map to show: this file is not a saved game.");
+    EXPECT_FALSE(lines.Mark());
+    EXPECT_FALSE(lines.MoveMark(1, 0));
+    EXPECT_EQ(lines.Line(), "");
+    EXPECT_EQ(lines.Description(), "No park map to show: this file is not a saved game.");
+}
+
 // ------------------------------------------------- sizes on the screen
 
 TEST(ParkMap, TileSizeFollowsTheScreenInWholePixels) {

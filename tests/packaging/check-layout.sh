@@ -20,11 +20,10 @@ for f in "$DESKTOP" "$METAINFO" "$MIMEXML"; do
 done
 [ "$failures" -eq 0 ] || exit 1
 
-# The launcher starts a program found on the PATH, with no arguments.
+# The launcher starts a program found on the PATH with the one file it is
+# to open, as the program reads only the first.
 exec_line="$(key Exec)"
-case "$exec_line" in
-    *%*) fail "Exec passes file names ($exec_line), but the program reads none" ;;
-esac
+[ "$(echo "$exec_line" | cut -s -d' ' -f2-)" = "%f" ] || fail "Exec passes '$exec_line', not the program and %f"
 for program in $(key Exec | cut -d' ' -f1) $(key TryExec); do
     case "$program" in
         /*) path="$ROOT$program" ;;
@@ -49,12 +48,11 @@ if ! cmp -s "$USR/share/icons/hicolor/256x256/apps/$icon.png" "$ICON_SOURCE"; th
     fail "the 256 x 256 icon differs from the window's picture $ICON_SOURCE"
 fi
 
-# The file type is defined, so file managers name the files; neither the
-# launcher nor the metadata claims to open it, since the program reads no
-# file name from its command line ("Open with" would start an empty window).
-grep -q "^MimeType=" "$DESKTOP" && fail "the launcher declares MimeType=$(key MimeType), but the program opens no file it is given"
+# The file type is defined, so file managers name the files, and both the
+# launcher and the metadata say that the program opens it ("Open with").
+[ "$(key MimeType)" = "$MIME_TYPE;" ] || fail "the launcher declares MimeType=$(key MimeType), not $MIME_TYPE;"
 grep -q "<mime-type type=\"$MIME_TYPE\">" "$MIMEXML" || fail "$MIMEXML does not define $MIME_TYPE"
-grep -q "<mediatype>" "$METAINFO" && fail "the metadata lists a media type it would open"
+grep -q "<mediatype>$MIME_TYPE</mediatype>" "$METAINFO" || fail "the metadata does not list $MIME_TYPE as a media type it opens"
 
 # The metadata names its own file, its launcher and the installed programs.
 grep -q "<id>$APPSTREAM_ID</id>" "$METAINFO" || fail "the metadata's id is not $APPSTREAM_ID"

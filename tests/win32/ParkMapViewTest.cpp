@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -70,7 +71,7 @@ TEST(Win32ParkMap, FollowsTheBoxes) {
         SCOPED_TRACE(counts);
         EXPECT_EQ(TextOf(view.Line), counts);
         EXPECT_EQ(Narrow(view.Description()), counts);
-        const MapImage expected = DrawParkMap(map, MapView{chosen, false, true}, view.PixelsPerTile(),
+        const MapImage expected = DrawParkMap(map, MapView{chosen, false, true, {}}, view.PixelsPerTile(),
                                               PixelFormat::BGRA);
         ASSERT_TRUE(view.Pixels());
         EXPECT_EQ(std::memcmp(view.Pixels(), expected.pixels.data(), expected.pixels.size()), 0);
@@ -95,6 +96,67 @@ TEST(Win32ParkMap, SaysWhatIsPointedAt) {
     EXPECT_EQ(TextOf(view.Line), TileLine(map, 0, 0, BoxesOf(dlg)));
     SendMessageW(view.Handle, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(TextOf(view.Line), MapCountsLine(map, BoxesOf(dlg)));
+}
+
+// A key as the dialog's message loop hands it on.
+void Press(TEditSceneryDlg& dlg, UINT key) {
+    MSG msg{GetFocus(), WM_KEYDOWN, key, 0, 0, {}};
+    if (!IsDialogMessageW(dlg.Handle, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// With a map, the map is a tab stop after the boxes; the arrow keys move a
+// mark that the picture shows and the line and the description name.
+TEST(Win32ParkMap, TakesTheFocusAndTheArrowKeys) {
+    TEditSceneryDlg dlg(nullptr);
+    const ParkMap& map = *Facts().map;
+    dlg.ShowMap(map, {});
+    TParkMapView& view = *dlg.ParkMapPanel;
+    ShowWindow(dlg.Handle, SW_SHOW);
+    SetForegroundWindow(dlg.Handle);
+    EXPECT_TRUE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&SceneryOptions::RepairVandalism), FALSE), view.Handle);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, view.Handle, FALSE), dlg.OKBtn);
+    const int ppt = view.PixelsPerTile();
+    const int ring = std::max(1, ppt / 2);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = view.Pixels() + (static_cast<size_t>(y) * view.Side() + static_cast<size_t>(x)) * 4;
+        return unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
+    };
+    // Left of the Sphinx's tile (row 1, column 3): inside the mark's frame,
+    // then outside it.
+    const int innerX = 2 * ppt - 1, outerX = 2 * ppt - ring - 1, y = ppt;
+    const unsigned plainInner = pixel(innerX, y), plainOuter = pixel(outerX, y);
+
+    SetFocus(dlg.CheckBoxOf(&SceneryOptions::RepairVandalism));
+    Press(dlg, VK_TAB);
+    ASSERT_EQ(GetFocus(), view.Handle);
+    EXPECT_EQ(TextOf(view.Line), TileLine(map, 63, 63, {}));
+    for (int i = 0; i < 62; ++i)
+        Press(dlg, VK_UP);
+    for (int i = 0; i < 60; ++i)
+        Press(dlg, VK_LEFT);
+    EXPECT_EQ(GetFocus(), view.Handle);
+    EXPECT_EQ(TextOf(view.Line), TileLine(map, 1, 3, {}));
+    EXPECT_NE(TextOf(view.Line).find("Sphinx"), std::string::npos);
+    EXPECT_EQ(Narrow(view.Description()), TextOf(view.Line));
+    EXPECT_EQ(pixel(innerX, y), kFocusMarkInner);
+    EXPECT_EQ(pixel(outerX, y), kFocusMarkOuter);
+
+    // Tab goes on to OK: no mark, and the counts again.
+    Press(dlg, VK_TAB);
+    EXPECT_EQ(GetFocus(), dlg.OKBtn);
+    EXPECT_EQ(TextOf(view.Line), MapCountsLine(map, {}));
+    EXPECT_EQ(Narrow(view.Description()), MapCountsLine(map, {}));
+    EXPECT_EQ(pixel(innerX, y), plainInner);
+    EXPECT_EQ(pixel(outerX, y), plainOuter);
+
+    // Without a map, Tab passes it by.
+    dlg.ShowMap(std::nullopt, MapNotice(nullptr));
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
+    ShowWindow(dlg.Handle, SW_HIDE);
 }
 
 TEST(Win32ParkMap, NoticeInPlaceOfAMissingMapAndUnderADamagedOne) {
@@ -134,7 +196,7 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
     GetWindowRect(view.Notice, &notice);
     MapWindowPoints(nullptr, dlg.Handle, reinterpret_cast<POINT*>(&notice), 2);
     EXPECT_LE(notice.bottom, client.bottom);
-    // Not a tab stop: Tab goes through the designed controls only.
+    // Without a map, not a tab stop: Tab goes through the designed controls only.
     EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
     EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, on a virtual X display of its own, driven
-# by xdotool as a player would: File > Open... with a typed path, Edit >
+# by xdotool as a player would: started with a park on its command line,
+# File > Open... with a typed path, Edit >
 # Scenery... with the road box ticked, File > Save... under a new name typed
 # without an extension, Alt+X. Then the saved file is checked with the codec:
 # it must be exactly what the edit makes of the opened file, with sound
@@ -49,10 +50,13 @@ wine "$CHECK" sample "$(win "$WORK/PARK1.SV4")" > "$WORK/check.log" 2>&1 < /dev/
     fail "could not write the park: $(cat "$WORK/check.log")"
 cp "$WORK/PARK1.SV4" "$WORK/original.bin"
 
+# Started with a park on its command line, as "Open with" does: it opens
+# at once, as File > Open would.
+cp "$WORK/PARK1.SV4" "$WORK/Given Park.SV4"
 cd "$WORK"
-wine "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
+wine "$PROGRAM" "$(win "$WORK/Given Park.SV4")" > "$WORK/program.log" 2>&1 < /dev/null &
 PROGRAM_PID=$!
-MAIN_TITLE="QMV Save Game Modifier"
+MAIN_TITLE="QMV Save Game Modifier - Given Park"
 wait_window "$MAIN_TITLE" 60 > /dev/null
 
 # File > Open..., the path typed into the dialog.

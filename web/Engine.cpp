@@ -20,6 +20,7 @@
 #include "description/Conversions.h"
 #include "description/EditScenery.h"
 #include "description/FileTypes.h"
+#include "description/Page.h"
 #include "description/Program.h"
 #include "document/Document.h"
 #include "document/Inspect.h"
@@ -126,28 +127,6 @@ std::string StripAccessKey(const std::string& caption) {
     return text;
 }
 
-// Answers the edit's question about a damaged file as the page said, or,
-// before the page was asked, keeps the question and answers No, which
-// leaves the file as it was.
-class PageHost : public CommandHost {
-public:
-    PageHost(SceneryOptions options, int answer) : options_(options), answer_(answer) {}
-    int ShowEditSceneryDialog() override { return 1; }
-    SceneryOptions SceneryCheckBoxes() override { return options_; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string& text) override { qmv_js_status(text.c_str()); }
-    bool ConfirmConvertDamaged(const std::string& question) override {
-        question_ = question;
-        return answer_ == 1;
-    }
-    const std::string& Question() const { return question_; }
-
-private:
-    SceneryOptions options_;
-    int answer_;
-    std::string question_;
-};
-
 } // namespace
 
 } // namespace qmv::web
@@ -161,14 +140,17 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     const ProgramDescription& program = Program();
     const CommandEntry* open = program.Find(command::Open);
-    const CommandEntry* save = program.Find(command::Save);
     const CommandEntry* edit = program.Find(command::EditScenery);
     Json j;
     j["title"] = ProgramTitle;
     j["open"] = StripAccessKey(open->caption);
     j["openHint"] = LongHint(open->buttonHint);
-    j["save"] = ShortHint(save->buttonHint);
-    j["saveHint"] = LongHint(save->buttonHint);
+    j["save"] = page::SaveCaption;
+    j["saveHint"] = page::SaveHint;
+    j["saveAs"] = page::SaveAsCaption;
+    j["saveAsHint"] = page::SaveAsHint;
+    j["saveAll"] = page::SaveAllCaption;
+    j["saveAllHint"] = page::SaveAllHint;
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();
@@ -249,12 +231,21 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     OpenFile* f = Find(id);
     if (!f)
         return Answer(Json{{"error", "no such file"}});
-    PageHost host(OptionsOf(options), answer);
+    // Answers the edit's question about a damaged file as the page said,
+    // or, before the page was asked, keeps the question and answers No,
+    // which leaves the file as it was.
+    std::string question;
+    const Question convertDamaged = [&](const std::string& text) {
+        question = text;
+        return answer == 1;
+    };
+    EditObserver observer;
+    observer.status = [](const std::string& text) { qmv_js_status(text.c_str()); };
     SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
     std::string outcome, error;
     try {
-        f->document.EditScenery(host);
-        if (!host.Question().empty() && answer != 1)
+        f->document.EditScenery(OptionsOf(options), convertDamaged, observer);
+        if (!question.empty() && answer != 1)
             outcome = answer == -1 ? "asked" : "declined";
         else
             outcome = "done";
@@ -269,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     }
     Json j = StateOf(*f, options);
     j["outcome"] = outcome;
-    j["question"] = host.Question();
+    j["question"] = question;
     j["error"] = error;
     return Answer(j);
 }

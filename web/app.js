@@ -163,7 +163,8 @@
     save.addEventListener("click", () => saveFile(file));
     const saveAs = document.createElement("button");
     saveAs.type = "button";
-    saveAs.textContent = "Save as...";
+    saveAs.textContent = texts.saveAs;
+    saveAs.title = texts.saveAsHint;
     saveAs.hidden = true;
     saveAs.addEventListener("click", () => saveFileAs(file));
     actions.append(save, saveAs);
@@ -408,6 +409,7 @@
       .map((p) => p.slice(1));
     if (accept.length) chooser.accept = accept.join(",");
     openButton.title = texts.openHint;
+    saveAllButton.title = texts.saveAllHint;
     openButton.disabled = false;
     openButton.addEventListener("click", () => chooser.click());
     chooser.addEventListener("change", () => {

@@ -56,7 +56,8 @@ void TEditSceneryDlg::Layout() {
     // tile, widens the dialog to its right, and makes it taller only where
     // it needs to.
     constexpr int kClientWidth = 313, kClientHeight = 214, kMapTop = 16, kMapMargin = 16;
-    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), ParkMapPanel->Side(), Dpi());
+    // The lines as wide as the map at the new dpi, not at the one before.
+    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), kMapSide * MapPixelsPerTile(static_cast<int>(Dpi())), Dpi());
     const int width = S(kClientWidth) + ParkMapPanel->Side() + S(kMapMargin);
     const int height = std::max(S(kClientHeight), S(kMapTop) + ParkMapPanel->PlacedHeight() + S(kMapMargin / 2));
     const SIZE outer = OuterSize(width, height, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),

@@ -70,18 +70,11 @@ void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::stri
 }
 
 HWND TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        if (Conversions[i].Option() == option)
-            return CheckBoxes[i];
-    return nullptr;
+    const size_t row = RowOf(option);
+    return row < CheckBoxes.size() ? CheckBoxes[row] : nullptr;
 }
 
-SceneryOptions TEditSceneryDlg::Options() const {
-    SceneryOptions o;
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        o.*Conversions[i].Option() = Checked(CheckBoxes[i]);
-    return o;
-}
+SceneryOptions TEditSceneryDlg::Options() const { return OptionsOfBoxes(CheckBoxes, Checked); }
 
 void TEditSceneryDlg::ShowChosen() { ParkMapPanel->SetChosen(Options()); }
 

@@ -306,7 +306,7 @@ void TMainForm::EditSceneryItemClick() {
         if (EditSceneryDlg->exec() != 1)
             return;
         Doc.EditScenery(
-            SceneryCheckBoxes(), [](const std::string& question) { return AskQuestion(QString::fromStdString(question)); },
+            EditSceneryDlg->Options(), [](const std::string& question) { return AskQuestion(QString::fromStdString(question)); },
             {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
     });
     if (Doc.TakePendingClose())
@@ -326,8 +326,6 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel*, const T
     canvas->fillRect(QRect(rect.Left, rect.Top, x - rect.Left, h), QColor(0, 0, 255));
     canvas->fillRect(QRect(x, rect.Top, rect.Right - x, h), statusBar->palette().color(QPalette::Button));
 }
-
-SceneryOptions TMainForm::SceneryCheckBoxes() { return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{}; }
 
 void TMainForm::ProcessPendingEvents() {
     // Repaints and the like run; clicks and keys stay queued until the

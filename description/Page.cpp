@@ -18,4 +18,8 @@ std::string DownloadedText(const std::string& name) {
 
 std::string SavedAsText(const std::string& name) { return "Saved as " + name + "."; }
 
+std::string ZippedText(const std::string& zip, const std::string& name) {
+    return "Downloaded in " + zip + " as " + name + ": your browser keeps it with its downloads.";
+}
+
 } // namespace qmv::page

@@ -27,5 +27,7 @@ extern const NotSavedWords NotSaved;
 // player chose.
 std::string DownloadedText(const std::string& name);
 std::string SavedAsText(const std::string& name);
+// For a file downloaded with the others in one zip, under name in it.
+std::string ZippedText(const std::string& zip, const std::string& name);
 
 } // namespace qmv::page

@@ -17,6 +17,13 @@ std::string ChecksumProblem(bool trailerMatches, bool innerMatches) {
 
 namespace {
 
+// The one place an edit empties the bar: after decoding, after encoding,
+// and whenever it ends early.
+void ClearProgress() {
+    Progress = 0.0f;
+    RedrawProgress();
+}
+
 std::optional<SceneryReport> EditSavedGameOnce(MemoryStream& work, SceneryOptions options, std::string_view fileName,
                                                const EditHooks& hooks) {
     auto announce = [&](EditPhase phase) {
@@ -32,8 +39,7 @@ std::optional<SceneryReport> EditSavedGameOnce(MemoryStream& work, SceneryOption
         announce(EditPhase::Decoding);
         DecodeSavedGame(work, before);
         decoded = true;
-        Progress = 0.0f;
-        RedrawProgress();
+        ClearProgress();
 
         // Converting writes fresh checksums, which would hide damage from
         // the game: a damaged park is converted only when someone says so.
@@ -55,8 +61,7 @@ std::optional<SceneryReport> EditSavedGameOnce(MemoryStream& work, SceneryOption
                 if (!hooks.convertDamaged(problem)) {
                     work.Swap(before);
                     work.SetPosition(0);
-                    Progress = 0.0f;
-                    RedrawProgress();
+                    ClearProgress();
                     return std::nullopt;
                 }
             }
@@ -71,15 +76,13 @@ std::optional<SceneryReport> EditSavedGameOnce(MemoryStream& work, SceneryOption
 
         announce(EditPhase::Encoding);
         EncodeSavedGame(work, fileName);
-        Progress = 0.0f;
-        RedrawProgress();
+        ClearProgress();
         return report;
     } catch (...) {
         if (decoded)
             work.Swap(before);
         work.SetPosition(0);
-        Progress = 0.0f;
-        RedrawProgress();
+        ClearProgress();
         throw;
     }
 }

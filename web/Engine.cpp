@@ -1,18 +1,15 @@
 // The web page's engine: the document layer behind a plain C interface
 // that the page's worker calls. Each open file is a Document of its own,
-// read from the in-memory file system the bytes were put into, so that its
-// summary, its edit and its refusals are the windows' own. Answers are
-// JSON texts, valid until the next call.
+// opened from the bytes the page read, so that its summary, its edit, its
+// refusals and the bytes it saves are the windows' own. Answers are JSON
+// texts, valid until the next call.
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,14 +19,13 @@
 #include "description/FileTypes.h"
 #include "description/Page.h"
 #include "description/Program.h"
+#include "document/Details.h"
 #include "document/Document.h"
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "platform/Errors.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
-#include "savegame/SaveGame.h"
-#include "web/Details.h"
 
 using Json = nlohmann::json;
 
@@ -53,10 +49,6 @@ SceneryOptions OptionsOf(int bits) { return OptionsFromBits(static_cast<unsigned
 struct OpenFile {
     std::string name;
     Document document;
-    // What the file is as it was read, and its map as it is now.
-    std::optional<FileFacts> facts;
-    std::string factsError;
-    std::optional<ParkMap> map;
     std::vector<uint8_t> pixels;
     bool edited = false;
 };
@@ -64,7 +56,6 @@ struct OpenFile {
 std::map<int, std::unique_ptr<OpenFile>> g_files;
 int g_next = 1;
 std::string g_answer;
-MemoryStream g_saved;
 
 const char* Answer(const Json& j) {
     g_answer = j.dump();
@@ -85,35 +76,20 @@ OpenFile* Find(int id) {
     return it == g_files.end() ? nullptr : it->second.get();
 }
 
-// The map of the park the document holds now; none when its bytes do not
-// decode to a whole one.
-void RefreshMap(OpenFile& f) {
-    f.map.reset();
-    try {
-        const QuietProgress quiet;
-        MemoryStream decoded;
-        decoded.Assign(f.document.WorkStream.Data(), static_cast<size_t>(f.document.WorkStream.Size()));
-        DecodeSavedGame(decoded);
-        f.map = ParkMap::FromDecoded(decoded.Data(), static_cast<size_t>(decoded.Size()));
-    } catch (const std::exception&) {
-        // No map to show: the notice says why.
-    }
-}
-
 Json StateOf(const OpenFile& f, int options) {
-    const SceneryOptions chosen = OptionsOf(options);
+    const Document& d = f.document;
     Json j;
     j["name"] = f.name;
-    j["size"] = f.document.WorkStream.Size();
-    j["summary"] = f.document.Summary;
-    j["title"] = f.document.Title;
-    j["unsaved"] = f.document.Unsaved();
+    j["size"] = d.WorkStream.Size();
+    j["summary"] = d.Summary;
+    j["title"] = d.Title;
+    j["unsaved"] = d.Unsaved();
     j["edited"] = f.edited;
-    j["kind"] = f.facts ? FileKindKey(f.facts->kind) : "not_a_saved_game";
-    j["details"] = f.facts ? DetailsText(f.name, *f.facts) : f.name + ": " + f.factsError + "\n";
-    j["notice"] = MapNotice(f.facts ? &*f.facts : nullptr);
-    j["hasMap"] = f.map.has_value();
-    j["counts"] = f.map ? MapCountsLine(*f.map, chosen) : std::string();
+    j["kind"] = d.Facts ? FileKindKey(d.Facts->kind) : "not_a_saved_game";
+    j["details"] = d.Facts ? InfoText(f.name, *d.Facts) : f.name + ": " + d.FactsError + "\n";
+    j["notice"] = d.MapNoticeText;
+    j["hasMap"] = d.Map.has_value();
+    j["counts"] = d.Map ? MapCountsLine(*d.Map, OptionsOf(options)) : std::string();
     return j;
 }
 
@@ -151,6 +127,8 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["saveAsHint"] = page::SaveAsHint;
     j["saveAll"] = page::SaveAllCaption;
     j["saveAllHint"] = page::SaveAllHint;
+    j["cannotOpen"] = ErrorReportText(CannotOpenMessage("{name}", "{reason}"));
+    j["cannotCreate"] = ErrorReportText(CannotCreateMessage("{name}", "{reason}"));
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();
@@ -175,38 +153,17 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
 // what the window would show for it, or the error that kept it from opening.
 EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, const char* name) {
     try {
-        const int id = g_next++;
         auto f = std::make_unique<OpenFile>();
         f->name = name;
-        f->document.Initialise(ProgramTitle);
-        // A name that is no file's name (empty, "..", with a slash in it)
-        // cannot be written here, and is refused.
-        const std::filesystem::path dir = "/qmv/" + std::to_string(id);
-        std::filesystem::create_directories(dir);
-        const std::filesystem::path path = dir / f->name;
-        {
-            std::FILE* out = std::fopen(path.c_str(), "wb");
-            const bool written = out && std::fwrite(data, 1, size, out) == size;
-            if (out)
-                std::fclose(out);
-            if (!written)
-                throw std::runtime_error("Cannot open file " + f->name);
-        }
-        struct Remove {
-            std::filesystem::path dir;
-            ~Remove() {
-                std::error_code ignored;
-                std::filesystem::remove_all(dir, ignored);
-            }
-        } remove{dir};
-        f->document.Open(path);
-        try {
-            const QuietProgress quiet;
-            f->facts = Inspect(data, size, f->name);
-        } catch (const std::exception& e) {
-            f->factsError = e.what();
-        }
-        RefreshMap(*f);
+        // A name that is no file's name is refused: a save under it could
+        // not be written anywhere.
+        if (f->name.empty() || f->name == "." || f->name == ".." || f->name.find('/') != std::string::npos)
+            ThrowCannotOpen(f->name, "no file has this name");
+        MemoryStream bytes;
+        bytes.Assign(data, size);
+        f->document.Initialise(ProgramTitle, page::NotSaved);
+        f->document.Open(std::move(bytes), f->name);
+        const int id = g_next++;
         Json j = StateOf(*f, 0);
         j["id"] = id;
         g_files[id] = std::move(f);
@@ -231,33 +188,30 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     OpenFile* f = Find(id);
     if (!f)
         return Answer(Json{{"error", "no such file"}});
-    // Answers the edit's question about a damaged file as the page said,
-    // or, before the page was asked, keeps the question and answers No,
-    // which leaves the file as it was.
     std::string question;
-    const Question convertDamaged = [&](const std::string& text) {
-        question = text;
-        return answer == 1;
-    };
     EditObserver observer;
     observer.status = [](const std::string& text) { qmv_js_status(text.c_str()); };
     SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
     std::string outcome, error;
     try {
-        f->document.EditScenery(OptionsOf(options), convertDamaged, observer);
-        if (!question.empty() && answer != 1)
-            outcome = answer == -1 ? "asked" : "declined";
-        else
+        const EditOutcome result = f->document.EditScenery(
+            OptionsOf(options),
+            [&](const std::string& text) {
+                question = text;
+                return answer == 1;
+            },
+            observer);
+        if (result == EditOutcome::Done)
             outcome = "done";
+        else
+            outcome = answer == -1 ? "asked" : "declined";
     } catch (...) {
         outcome = "failed";
         error = Failure();
     }
     SetRedrawProgressPainter({});
-    if (outcome == "done") {
+    if (outcome == "done")
         f->edited = true;
-        RefreshMap(*f);
-    }
     Json j = StateOf(*f, options);
     j["outcome"] = outcome;
     j["question"] = question;
@@ -269,12 +223,12 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
 // chosen conversions; null when there is none.
 EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile) {
     OpenFile* f = Find(id);
-    if (!f || !f->map)
+    if (!f || !f->document.Map)
         return nullptr;
     try {
         MapView view;
         view.chosen = OptionsOf(options);
-        MapImage image = DrawParkMap(*f->map, view, pixelsPerTile, PixelFormat::RGBA);
+        MapImage image = DrawParkMap(*f->document.Map, view, pixelsPerTile, PixelFormat::RGBA);
         f->pixels.swap(image.pixels);
         return f->pixels.data();
     } catch (...) {
@@ -285,45 +239,40 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTi
 // What the tile holds, as the line shown while pointing at it.
 EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column) {
     OpenFile* f = Find(id);
-    if (!f || !f->map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
+    if (!f || !f->document.Map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
         return Answer(Json{{"line", ""}});
-    return Answer(Json{{"line", TileLine(*f->map, row, column, OptionsOf(options))}});
+    return Answer(Json{{"line", TileLine(*f->document.Map, row, column, OptionsOf(options))}});
 }
 
-// The bytes a save under name writes: the document's own under its own
-// name; under another, coded again with the trailer that name takes.
-// Null with the error in qmv_last() when they cannot be made.
+// The bytes a save under name writes: the document's own, byte for byte,
+// whatever the name; valid until the next call that changes the file. The
+// answer (qmv_last) holds their size.
 EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_saved(int id, const char* name) {
     OpenFile* f = Find(id);
-    g_saved.Clear();
-    g_saved.ShrinkToFit();
     if (!f) {
         Answer(Json{{"error", "no such file"}});
         return nullptr;
     }
-    try {
-        const MemoryStream& work = f->document.WorkStream;
-        g_saved.Assign(work.Data(), static_cast<size_t>(work.Size()));
-        if (f->name != name) {
-            const QuietProgress quiet;
-            DecodeSavedGame(g_saved);
-            EncodeSavedGame(g_saved, name);
-        }
-        Answer(Json{{"size", g_saved.Size()}});
-        return g_saved.Data();
-    } catch (...) {
-        g_saved.Clear();
-        FailureAnswer();
-        return nullptr;
-    }
+    const MemoryStream& bytes = f->document.BytesToSave();
+    Answer(Json{{"size", bytes.Size()}, {"name", name}});
+    return bytes.Data();
+}
+
+// Once the page has handed the saved bytes over: how, 0 for a download
+// under name, 1 for a file the player chose, 2 for a member name of the zip
+// zip. The answer is the file's state, whose summary says so.
+EMSCRIPTEN_KEEPALIVE const char* qmv_delivered(int id, const char* name, int how, const char* zip) {
+    OpenFile* f = Find(id);
+    if (!f)
+        return Answer(Json{{"error", "no such file"}});
+    const std::string text = how == 1   ? page::SavedAsText(name)
+                             : how == 2 ? page::ZippedText(zip, name)
+                                        : page::DownloadedText(name);
+    f->document.Delivered(name, text);
+    return Answer(StateOf(*f, 0));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qmv_last() { return g_answer.c_str(); }
-
-EMSCRIPTEN_KEEPALIVE void qmv_release_saved() {
-    g_saved.Clear();
-    g_saved.ShrinkToFit();
-}
 
 EMSCRIPTEN_KEEPALIVE void qmv_close(int id) { g_files.erase(id); }
 

@@ -243,7 +243,7 @@
         try {
           bytes = await blob.arrayBuffer();
         } catch (e) {
-          announce("Cannot open file " + blob.name + ".");
+          announce(fill(texts.cannotOpen, blob.name, e.message));
           continue;
         }
         const state = await call("open", { name: blob.name, bytes }, [bytes]);
@@ -260,6 +260,12 @@
     } finally {
       setBusy(false);
     }
+  }
+
+  // A designed message of the engine's with the file's name and the
+  // reason put in.
+  function fill(template, name, reason) {
+    return template.replace(/\{(name|reason)\}/g, (_, key) => (key === "name" ? name : reason));
   }
 
   function announce(text) {
@@ -356,9 +362,18 @@
     return new Uint8Array(answer.bytes);
   }
 
+  // The card says where the bytes went, and what the document says of
+  // saving under that name.
+  async function delivered(file, name, how, zip) {
+    const state = await call("delivered", { id: file.id, name, how, zip });
+    if (!state.error) showState(file, state);
+  }
+
   async function saveFile(file) {
     const bytes = await savedBytes(file, file.name);
-    if (bytes) download(file.name, bytes);
+    if (!bytes) return;
+    download(file.name, bytes);
+    await delivered(file, file.name, 0);
   }
 
   async function saveFileAs(file) {
@@ -375,12 +390,16 @@
       await writable.write(bytes);
       await writable.close();
     } catch (e) {
-      file.card.failure.textContent = "Cannot create file " + handle.name + ": " + e.message + ".";
+      file.card.failure.textContent = fill(texts.cannotCreate, handle.name, e.message);
+      return;
     }
+    await delivered(file, handle.name, 1);
   }
 
   async function saveAll() {
+    const zip = "saved-games.zip";
     const entries = {};
+    const members = [];
     for (const file of files) {
       if (!file.state.edited) continue;
       const bytes = await savedBytes(file, file.name);
@@ -393,8 +412,10 @@
         name = dot > 0 ? file.name.slice(0, dot) + " (" + n + ")" + file.name.slice(dot) : file.name + " (" + n + ")";
       }
       entries[name] = [bytes, { level: 0 }];
+      members.push([file, name]);
     }
-    download("saved-games.zip", fflate.zipSync(entries), "application/zip");
+    download(zip, fflate.zipSync(entries), "application/zip");
+    for (const [file, name] of members) await delivered(file, name, 2, zip);
   }
 
   // ---- Start ----

@@ -447,7 +447,7 @@ void TMainForm::EditSceneryItemClick() {
         EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
         if (EditSceneryDlg->ShowModal() != 1)
             return;
-        Doc.EditScenery(SceneryCheckBoxes(), AskQuestion,
+        Doc.EditScenery(EditSceneryDlg->Options(), AskQuestion,
                         {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
     });
     if (Doc.TakePendingClose())
@@ -473,8 +473,6 @@ void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
     if (canvas_)
         DrawProgressBar(canvas_, rect, Progress, blue_);
 }
-
-SceneryOptions TMainForm::SceneryCheckBoxes() { return EditSceneryDlg ? EditSceneryDlg->Options() : SceneryOptions{}; }
 
 void TMainForm::ProcessPendingEvents() {
     // Repaints only: clicks and keys stay queued until the command has

@@ -36,6 +36,13 @@ long g_failAt = 0;
         return p;
     throw std::bad_alloc();
 }
+// The nothrow form too (the library's temporary buffers use it), so that
+// every plain delete frees what this file's new took.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_armed && g_count++ == g_failAt)
+        return nullptr;
+    return std::malloc(size ? size : 1);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 

@@ -64,4 +64,11 @@ SceneryOptions OptionsFromBits(unsigned bits) {
     return o;
 }
 
+size_t RowOf(bool SceneryOptions::*option) {
+    size_t i = 0;
+    while (i < Conversions.size() && Conversions[i].Option() != option)
+        ++i;
+    return i;
+}
+
 } // namespace qmv

@@ -78,4 +78,16 @@ extern const MapGround OtherGround;
 // The page's choice of conversions as a number: bit i for row i.
 SceneryOptions OptionsFromBits(unsigned bits);
 
+// The row of an option; Conversions.size() for none.
+size_t RowOf(bool SceneryOptions::*option);
+
+// A dialog's check boxes, one for each row, as options.
+template <class Box, class Checked>
+SceneryOptions OptionsOfBoxes(const std::array<Box, kConversionCount>& boxes, Checked checked) {
+    SceneryOptions o;
+    for (size_t i = 0; i < kConversionCount; ++i)
+        o.*Conversions[i].Option() = checked(boxes[i]);
+    return o;
+}
+
 } // namespace qmv

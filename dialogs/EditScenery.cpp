@@ -87,18 +87,11 @@ TEditSceneryDlg::~TEditSceneryDlg() {
 }
 
 QCheckBox* TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        if (Conversions[i].Option() == option)
-            return CheckBoxes[i];
-    return nullptr;
+    const size_t row = RowOf(option);
+    return row < CheckBoxes.size() ? CheckBoxes[row] : nullptr;
 }
 
-SceneryOptions TEditSceneryDlg::Options() const {
-    SceneryOptions o;
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        o.*Conversions[i].Option() = CheckBoxes[i]->isChecked();
-    return o;
-}
+SceneryOptions TEditSceneryDlg::Options() const { return OptionsOfBoxes(CheckBoxes, [](const QCheckBox* box) { return box->isChecked(); }); }
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
     ParkMapPanel->SetMap(map, notice);

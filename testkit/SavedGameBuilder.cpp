@@ -94,4 +94,18 @@ SavedGameBuilder RealisticPark(size_t decodedSize, uint32_t seed) {
     return park;
 }
 
+SavedGameBuilder ParkToConvert(int roads, int sphinxes, int mineShafts, int repairs) {
+    SavedGameBuilder park;
+    int tile = 0;
+    for (int i = 0; i < roads; ++i)
+        park.Tile(tile++) = {PathElement(0x10, 0x00, 0x30)};
+    for (int i = 0; i < sphinxes; ++i)
+        park.Tile(tile++) = {SceneryElement(kSphinx)};
+    for (int i = 0; i < mineShafts; ++i)
+        park.Tile(tile++) = {SceneryElement(kMineShaft)};
+    for (int i = 0; i < repairs; ++i)
+        park.Tile(tile++) = {PathElement(0x20, 0x0C, 0x30)};
+    return park;
+}
+
 } // namespace qmv::testkit

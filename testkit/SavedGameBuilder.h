@@ -25,4 +25,8 @@ std::vector<uint8_t> DecodeBytes(const std::vector<uint8_t>& coded);
 // a seed, whatever compiler built it.
 SavedGameBuilder RealisticPark(size_t decodedSize, uint32_t seed = 1);
 
+// A park with work for every conversion, one element a tile: that many
+// paths to make roads, Sphinxes, mine shafts and vandalized paths.
+SavedGameBuilder ParkToConvert(int roads, int sphinxes, int mineShafts, int repairs);
+
 } // namespace qmv::testkit

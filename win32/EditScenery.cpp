@@ -56,7 +56,8 @@ void TEditSceneryDlg::Layout() {
     // tile, widens the dialog to its right, and makes it taller only where
     // it needs to.
     constexpr int kClientWidth = 313, kClientHeight = 214, kMapTop = 16, kMapMargin = 16;
-    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), ParkMapPanel->Side(), Dpi());
+    // The lines as wide as the map at the new dpi, not at the one before.
+    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), kMapSide * MapPixelsPerTile(static_cast<int>(Dpi())), Dpi());
     const int width = S(kClientWidth) + ParkMapPanel->Side() + S(kMapMargin);
     const int height = std::max(S(kClientHeight), S(kMapTop) + ParkMapPanel->PlacedHeight() + S(kMapMargin / 2));
     const SIZE outer = OuterSize(width, height, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),
@@ -69,18 +70,11 @@ void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::stri
 }
 
 HWND TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        if (Conversions[i].Option() == option)
-            return CheckBoxes[i];
-    return nullptr;
+    const size_t row = RowOf(option);
+    return row < CheckBoxes.size() ? CheckBoxes[row] : nullptr;
 }
 
-SceneryOptions TEditSceneryDlg::Options() const {
-    SceneryOptions o;
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        o.*Conversions[i].Option() = Checked(CheckBoxes[i]);
-    return o;
-}
+SceneryOptions TEditSceneryDlg::Options() const { return OptionsOfBoxes(CheckBoxes, Checked); }
 
 void TEditSceneryDlg::ShowChosen() { ParkMapPanel->SetChosen(Options()); }
 

@@ -271,17 +271,7 @@ private slots:
     // With every box ticked the counts take more than two lines; they and
     // the notice under them are shown whole.
     void parkMapCountsLineIsShownWhole() {
-        using testkit::PathElement;
-        using testkit::SceneryElement;
-        testkit::SavedGameBuilder park;
-        for (int t = 0; t < 464; ++t)
-            park.Tile(t) = {PathElement(0x10, 0x00, 0x30)};
-        for (int t = 0; t < 22; ++t)
-            park.Tile(1000 + t) = {PathElement(0x20, 0x0C, 0x30)};
-        park.Tile(2000) = {SceneryElement(kSphinx)};
-        park.Tile(2001) = {SceneryElement(kMineShaft)};
-        park.Tile(2002) = {SceneryElement(kMineShaft)};
-        const FileFacts facts = FactsOf(park.Encoded());
+        const FileFacts facts = FactsOf(testkit::ParkToConvert(464, 1, 2, 22).Encoded());
         TEditSceneryDlg dlg;
         dlg.ShowMap(facts.map, "This saved game is damaged: its file checksum does not match its contents.");
         for (QCheckBox* box : dlg.CheckBoxes)

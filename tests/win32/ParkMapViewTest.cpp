@@ -204,15 +204,7 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
 // The counts line with every box ticked takes more than two lines; it and
 // the notice under it are shown whole, at 96 and at 192 dpi.
 TEST(Win32ParkMap, TheCountsLineIsShownWholeWithEveryBoxTicked) {
-    testkit::SavedGameBuilder park;
-    for (int t = 0; t < 464; ++t)
-        park.Tile(t) = {PathElement(0x10, 0x00, 0x30)};
-    for (int t = 0; t < 22; ++t)
-        park.Tile(1000 + t) = {PathElement(0x20, 0x0C, 0x30)};
-    park.Tile(2000) = {SceneryElement(kSphinx)};
-    park.Tile(2001) = {SceneryElement(kMineShaft)};
-    park.Tile(2002) = {SceneryElement(kMineShaft)};
-    const std::vector<uint8_t> bytes = park.Encoded();
+    const std::vector<uint8_t> bytes = testkit::ParkToConvert(464, 1, 2, 22).Encoded();
     const FileFacts facts = Inspect(bytes.data(), bytes.size(), "park.SV4");
     const std::string damaged = "This saved game is damaged: its file checksum does not match its contents.";
 

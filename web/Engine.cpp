@@ -5,6 +5,7 @@
 // JSON texts, valid until the next call.
 
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "description/EditScenery.h"
 #include "description/FileTypes.h"
+#include "description/Page.h"
 #include "description/Program.h"
 #include "document/Document.h"
 #include "document/Inspect.h"
@@ -58,19 +60,29 @@ SceneryOptions OptionsOf(int bits) {
 
 struct OpenFile {
     std::string name;
+    size_t size = 0;
     Document document;
     // What the file is as it was read, and its map as it is now.
     std::optional<FileFacts> facts;
     std::string factsError;
     std::optional<ParkMap> map;
-    std::vector<uint8_t> pixels;
     bool edited = false;
+    // The map before the last edit and what that edit applied, for the
+    // page's before and after.
+    std::optional<ParkMap> before;
+    SceneryOptions applied;
+    // Why no edit can convert this file. Such a file keeps only what its
+    // card shows: its bytes are let go at once.
+    std::string refusal;
 };
 
 std::map<int, std::unique_ptr<OpenFile>> g_files;
 int g_next = 1;
 std::string g_answer;
 MemoryStream g_saved;
+// The last map drawn: one buffer for every file, since the page copies it
+// out at once.
+std::vector<uint8_t> g_pixels;
 
 const char* Answer(const Json& j) {
     g_answer = j.dump();
@@ -110,7 +122,7 @@ Json StateOf(const OpenFile& f, int options) {
     const SceneryOptions chosen = OptionsOf(options);
     Json j;
     j["name"] = f.name;
-    j["size"] = f.document.WorkStream.Size();
+    j["size"] = f.size;
     j["summary"] = f.document.Summary;
     j["title"] = f.document.Title;
     j["unsaved"] = f.document.Unsaved();
@@ -188,6 +200,31 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     for (const TileLegendEntry& e : kTileLegend)
         j["legend"].push_back({{"rgb", e.rgb}, {"name", e.name}});
     j["mark"] = {{"rgb", kMarkColour}, {"name", kMarkLegend}};
+    // The page's own words; those with a name in them have "{name}" where
+    // it goes.
+    const std::string name = "{name}";
+    j["lead"] = page::Lead;
+    j["noScript"] = page::NoScript;
+    j["dropHere"] = page::DropHere;
+    j["dropTypes"] = page::DropTypes;
+    j["chooserTypes"] = page::ChooserTypes;
+    j["conversionsHeading"] = page::ConversionsHeading;
+    j["filesHeading"] = page::FilesHeading;
+    j["details"] = page::DetailsCaption;
+    j["yes"] = page::YesCaption;
+    j["no"] = page::NoCaption;
+    j["leavePrompt"] = page::LeavePrompt;
+    j["waiting"] = page::WaitingText("{names}");
+    j["reading"] = page::ReadingText(name);
+    j["opening"] = page::OpeningText(name);
+    j["cannotRead"] = page::CannotReadText(name);
+    j["copyHeading"] = page::CopyHeading(name, "{copy}");
+    j["closeLabel"] = page::CloseLabel(name);
+    j["notConverted"] = page::NotConvertedText(name);
+    j["mapKey"] = page::MapKeyHeading;
+    j["viewLegend"] = page::ViewLegend;
+    j["viewBefore"] = page::ViewBefore;
+    j["viewAfter"] = page::ViewAfter;
     const FileDialogTypes& types = OpenDialogTypes();
     j["openTypes"] = Json::array();
     for (const FileType& t : ParseFilter(types.filter))
@@ -232,6 +269,14 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, cons
             f->factsError = e.what();
         }
         RefreshMap(*f);
+        f->size = size;
+        if (!f->map) {
+            // The edit would fail on these bytes before changing anything,
+            // and always for the same reason.
+            f->refusal = ErrorReportText(f->factsError.empty() ? MapIncompleteError().what() : f->factsError);
+            f->document.WorkStream.Clear();
+            f->document.WorkStream.ShrinkToFit();
+        }
         Json j = StateOf(*f, 0);
         j["id"] = id;
         g_files[id] = std::move(f);
@@ -257,21 +302,29 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     if (!f)
         return Answer(Json{{"error", "no such file"}});
     PageHost host(OptionsOf(options), answer);
-    SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
     std::string outcome, error;
-    try {
-        f->document.EditScenery(host);
-        if (!host.Question().empty() && answer != 1)
-            outcome = answer == -1 ? "asked" : "declined";
-        else
-            outcome = "done";
-    } catch (...) {
+    std::optional<ParkMap> prior = f->map;
+    if (!f->refusal.empty()) {
         outcome = "failed";
-        error = Failure();
+        error = f->refusal;
+    } else {
+        SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
+        try {
+            f->document.EditScenery(host);
+            if (!host.Question().empty() && answer != 1)
+                outcome = answer == -1 ? "asked" : "declined";
+            else
+                outcome = "done";
+        } catch (...) {
+            outcome = "failed";
+            error = Failure();
+        }
+        SetRedrawProgressPainter({});
     }
-    SetRedrawProgressPainter({});
     if (outcome == "done") {
         f->edited = true;
+        f->before = std::move(prior);
+        f->applied = OptionsOf(options);
         RefreshMap(*f);
     }
     Json j = StateOf(*f, options);
@@ -281,28 +334,38 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     return Answer(j);
 }
 
-// The park map, RGBA, 128 * pixelsPerTile pixels a side, marked for the
-// chosen conversions; null when there is none.
-EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile) {
+// The park map, RGBA, 128 * pixelsPerTile pixels a side; null when there
+// is none. Before an edit: the park as it is, or (after) as the chosen
+// conversions would leave it, their tiles marked. Once edited: the park
+// before the last edit, or as it left it, the tiles it changed marked.
+EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile, int after) {
     OpenFile* f = Find(id);
     if (!f || !f->map)
         return nullptr;
     try {
+        const bool compare = f->edited && f->before;
         MapView view;
-        view.chosen = OptionsOf(options);
-        MapImage image = DrawParkMap(*f->map, view, pixelsPerTile, PixelFormat::RGBA);
-        f->pixels.swap(image.pixels);
-        return f->pixels.data();
+        view.chosen = compare ? f->applied : OptionsOf(options);
+        view.after = after != 0;
+        // A mark small enough to fill its tile would hide the colour the
+        // park takes there: the park as it will be shows it unmarked.
+        view.marks = !view.after || pixelsPerTile > 2;
+        MapImage image = DrawParkMap(compare ? *f->before : *f->map, view, pixelsPerTile, PixelFormat::RGBA);
+        g_pixels.swap(image.pixels);
+        return g_pixels.data();
     } catch (...) {
         return nullptr;
     }
 }
 
-// What the tile holds, as the line shown while pointing at it.
-EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column) {
+// What the tile holds, as the line shown while pointing at it: on the map
+// before the last edit, what that edit did to it.
+EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column, int after) {
     OpenFile* f = Find(id);
     if (!f || !f->map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
         return Answer(Json{{"line", ""}});
+    if (f->edited && f->before && !after)
+        return Answer(Json{{"line", TileLine(*f->before, row, column, f->applied)}});
     return Answer(Json{{"line", TileLine(*f->map, row, column, OptionsOf(options))}});
 }
 
@@ -341,6 +404,12 @@ EMSCRIPTEN_KEEPALIVE void qmv_release_saved() {
     g_saved.ShrinkToFit();
 }
 
-EMSCRIPTEN_KEEPALIVE void qmv_close(int id) { g_files.erase(id); }
+EMSCRIPTEN_KEEPALIVE void qmv_close(int id) {
+    g_files.erase(id);
+    std::vector<uint8_t>().swap(g_pixels);
+}
+
+// The bytes the engine holds, for a look at what a card costs.
+EMSCRIPTEN_KEEPALIVE size_t qmv_memory_in_use() { return mallinfo().uordblks; }
 
 } // extern "C"

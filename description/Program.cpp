@@ -7,6 +7,9 @@ namespace qmv {
 
 const char* const ProgramTitle = "QMV Save Game Modifier";
 const char* const DoneText = "Done";
+const char* const StartText = "Open a saved game with File > Open..., or drop one here.";
+const NotSavedWords WindowNotSaved{"Not saved yet: File > Save...",
+                                   "The earlier changes are not saved yet: File > Save..."};
 
 const ProgramDescription& Program() {
     static const ProgramDescription program = [] {
@@ -90,6 +93,11 @@ std::string DamagedQuestion(const std::string& fileName, const std::string& reas
     return fileName + " is damaged: " + reason +
            ".\n\nConverting it writes fresh checksums, so the game could no longer tell that the file is "
            "damaged.\n\nConvert it anyway?";
+}
+
+std::string TrailerKindNote(bool madeForTD4) {
+    return std::string("Saved as it was edited, with the trailer for a name ") + (madeForTD4 ? "with" : "without") +
+           " the extension TD4; edit it again under this name to give it the trailer this name takes.";
 }
 
 std::string ChangedQuestion(const std::string& fileName, bool saved) {

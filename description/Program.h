@@ -104,6 +104,23 @@ extern const char* const DoneText;
 // The question the window asks before converting a damaged saved game.
 std::string DamagedQuestion(const std::string& fileName, const std::string& reason);
 
+// What the summary area of a window without a file says to do first.
+extern const char* const StartText;
+
+// How a summary says that an edit is not saved yet, in a front end's words:
+// after the changes, and when only earlier changes are unsaved.
+struct NotSavedWords {
+    const char* notSaved;
+    const char* earlierNotSaved;
+};
+// The windows' (a File menu with Save...).
+extern const NotSavedWords WindowNotSaved;
+
+// What the player is told on saving under a name of the other kind than
+// the one the trailer was made for (TD4 or not): the bytes are saved as
+// they are, with the trailer chosen when the park was edited.
+std::string TrailerKindNote(bool madeForTD4);
+
 // The question the window asks before Save replaces a file that another
 // program changed; saved: the document last wrote the file rather than
 // read it.

@@ -295,9 +295,9 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool ea
     if (o.RepairVandalism && r.Repairs)
         parts.push_back(Plural(r.Repairs, "vandalized object was repaired", "vandalized objects were repaired"));
     if (parts.empty() && earlierUnsaved)
-        return "Nothing more was changed.\nThe earlier changes are not saved yet: File > Save...";
+        return std::string("Nothing more was changed.\n") + WindowNotSaved.earlierNotSaved;
     const std::string changed = parts.empty() ? "Nothing was changed." : "Changed: " + JoinList(parts) + ".";
-    return changed + "\nNot saved yet: File > Save...";
+    return changed + "\n" + WindowNotSaved.notSaved;
 }
 
 std::string SaveSummary(const std::string& path) { return "Saved to " + path + "."; }

@@ -180,14 +180,17 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     const ProgramDescription& program = Program();
     const CommandEntry* open = program.Find(command::Open);
-    const CommandEntry* save = program.Find(command::Save);
     const CommandEntry* edit = program.Find(command::EditScenery);
     Json j;
     j["title"] = ProgramTitle;
     j["open"] = StripAccessKey(open->caption);
     j["openHint"] = LongHint(open->buttonHint);
-    j["save"] = ShortHint(save->buttonHint);
-    j["saveHint"] = LongHint(save->buttonHint);
+    j["save"] = page::SaveCaption;
+    j["saveHint"] = page::SaveHint;
+    j["saveAs"] = page::SaveAsCaption;
+    j["saveAsHint"] = page::SaveAsHint;
+    j["saveAll"] = page::SaveAllCaption;
+    j["saveAllHint"] = page::SaveAllHint;
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();

@@ -249,8 +249,9 @@
     save.title = texts.saveHint;
     save.hidden = true;
     save.addEventListener("click", () => saveFile(file));
-    const saveAs = element("button", null, "Save as...");
+    const saveAs = element("button", null, texts.saveAs);
     saveAs.type = "button";
+    saveAs.title = texts.saveAsHint;
     saveAs.hidden = true;
     saveAs.addEventListener("click", () => saveFileAs(file));
     actions.append(save, saveAs);
@@ -651,6 +652,7 @@
     buildBoxes();
     chooser.accept = texts.chooserTypes;
     openButton.title = texts.openHint;
+    saveAllButton.title = texts.saveAllHint;
     showWaiting();
     setBusy(false);
     document.documentElement.dataset.ready = "yes";

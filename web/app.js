@@ -189,6 +189,7 @@
       radio.type = "radio";
       radio.name = "view-" + file.id;
       radio.value = after ? "after" : "before";
+      radio.checked = after === file.after;
       radio.addEventListener("change", () => {
         if (radio.checked) setView(file, after);
       });

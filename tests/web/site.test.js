@@ -115,8 +115,8 @@ async function downloadBytes(page, click) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
-async function shot(page, name) {
-  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+async function shot(page, name, fullPage = true) {
+  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage });
 }
 
 // A file dropped on the page as a person would drop it; true when the page
@@ -340,17 +340,11 @@ for (const where of ["http", "file"]) {
       await page.context().close();
     });
 
-    test("focus, No, leaving with unsaved edits, the chooser, the map's key, cursor and pointer, two cards of one file", async () => {
+    test("the chooser lists both types; two cards of one file; the map's key, the keys' mark, the pointer's line", async () => {
       const page = await newPage(url());
       assert.deepEqual((await page.getAttribute("#chooser", "accept")).split(","), [".SV4", ".TD4"]);
-      // Open, by the button: the focus stays on it.
       const forest = sample(1, "Forest.SV4");
-      const chooser = page.waitForEvent("filechooser");
-      await page.click("#open");
-      await (await chooser).setFiles([forest]);
-      await page.locator("li.file").waitFor();
-      await page.waitForFunction(() => !document.querySelector("#open").disabled);
-      assert.equal(await focused(page), "open");
+      await open(page, [forest]);
       // The same file again: its card says which it is.
       await open(page, [forest]);
       assert.deepEqual(await page.locator("li.file h3").allInnerTexts(), ["Forest.SV4", "Forest.SV4 (2)"]);
@@ -382,15 +376,31 @@ for (const where of ["http", "file"]) {
       await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2);
       await page.waitForFunction(() => document.querySelector(".tile").textContent === "");
 
+      await page.context().close();
+    });
+
+    test("focus after Open, Edit scenery and No; No says so; leaving with unsaved edits asks first", async () => {
+      const page = await newPage(url());
+      // Open, by the button: the focus stays on it.
+      const chooser = page.waitForEvent("filechooser");
+      await page.click("#open");
+      await (await chooser).setFiles([sample(1, "Forest.SV4")]);
+      await page.locator("li.file").waitFor();
+      await page.waitForFunction(() => !document.querySelector("#open").disabled);
+      assert.equal(await focused(page), "open");
+      const c = card(page, "Forest.SV4");
       // Edit scenery: the focus goes on to Save.
+      await choose(page, 1);
       await editAll(page);
       assert.equal(await focused(page), "button:Save");
       // Leaving with the change unsaved asks first; not once it is saved.
       const leave = async () => {
-        const asked = page.waitForEvent("dialog").then(async (d) => {
-          await d.dismiss();
-          return d.type();
-        });
+        const asked = page.waitForEvent("dialog").then(
+          async (d) => {
+            await d.dismiss();
+            return d.type();
+          },
+          () => new Promise(() => {}));
         const closed = page.waitForEvent("close").then(() => "closed");
         await page.close({ runBeforeUnload: true });
         return Promise.race([asked, closed]);
@@ -641,7 +651,9 @@ test("360 pixels wide and 200 % zoom: nothing runs off the side, the map square;
     const box = await canvas.boundingBox();
     assert.ok(Math.abs(box.width - box.height) < 0.5, "square at " + width + ": " + box.width + " x " + box.height);
     if (width >= 360) assert.equal(await canvas.evaluate((c) => c.width), 128 * 2 * scale);
-    if (name) await shot(page, name);
+    // At 200 %, the first map and what is around it.
+    if (scale === 2) await canvas.scrollIntoViewIfNeeded();
+    if (name) await shot(page, name, scale === 1);
     await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
     const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
     assert.deepEqual(result.violations.map((v) => v.id + ": " + v.nodes.map((n) => n.target).join(" ")), []);

@@ -90,13 +90,6 @@ TMainForm::TMainForm(QWidget* parent, const ProgramDescription& program) : QMain
     setWindowTitle(QString::fromStdString(program.title));
     setWindowIcon(ProgramIcon());
 
-    handlers_ = {
-        {command::Open, [this] { OpenItemClick(); }},
-        {command::Save, [this] { SaveItemClick(); }},
-        {command::Exit, [this] { ExitItemClick(); }},
-        {command::EditScenery, [this] { EditSceneryItemClick(); }},
-        {command::About, [this] { About1Click(); }},
-    };
     createCommands(program);
     createFileDialogs();
 
@@ -131,10 +124,7 @@ void TMainForm::createCommands(const ProgramDescription& program) {
         if (!c.button.empty())
             SetPicture(action, c.picture, c.buttonHint.c_str());
         action->setEnabled(c.enabledAtStart);
-        connect(action, &QAction::triggered, this, [this, id = c.id] {
-            if (const auto handler = handlers_.find(id); handler != handlers_.end())
-                handler->second();
-        });
+        connect(action, &QAction::triggered, this, [this, id = c.id] { RunHandler(*this, Doc, id); });
         actions_[c.id] = action;
         const auto menu = menus.find(c.menu);
         if (menu == menus.end())
@@ -245,10 +235,10 @@ void TMainForm::ShowHint() { StatusBar->SetPanelText(0, ApplicationHints().Hint(
 
 void TMainForm::ShowDocumentState() {
     setWindowTitle(QString::fromStdString(Doc.Title));
-    // The document's flags for a menu item and its button are always equal;
-    // the shared action carries them to both.
-    SaveItem->setEnabled(Doc.SaveItemEnabled && Doc.SaveBtnEnabled);
-    EditSceneryItem->setEnabled(Doc.EditSceneryItemEnabled && Doc.EditBtnEnabled);
+    // The shared action carries the command's availability to its menu
+    // item and its button.
+    for (const auto& [id, action] : actions_)
+        action->setEnabled(Doc.Enabled(id));
     // Laid out as the label lays out selectable text: a long file name is
     // cut until the whole summary fits, so its last line always shows.
     const QRect area = SummaryLabel->contentsRect();
@@ -270,79 +260,57 @@ void TMainForm::ShowDocumentState() {
 }
 
 void TMainForm::RunCommand(const std::function<void()>& command) {
-    std::exception_ptr failure;
-    try {
-        command();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<std::string> failure = AttemptCommand(command);
     ShowDocumentState();
     if (failure)
-        ShowErrorReport(MessageOf(failure));
+        ShowErrorReport(QString::fromStdString(*failure));
 }
 
-// Commands are refused while Edit scenery runs: WorkStream then holds
-// decoded data. Input from the window system waits in the queue during the
-// command anyway (see ProcessPendingEvents); this catches anything else.
-
-void TMainForm::ExitItemClick() {
-    if (Doc.Busy())
-        return;
-    close();
-}
+void TMainForm::ExitItemClick() { close(); }
 
 void TMainForm::OpenItemClick() {
-    if (Doc.Busy())
-        return;
     RunCommand([this] {
         const QString path = RunFileDialog(OpenDialog, lastOpenPath_);
         if (path.isEmpty())
             return;
         lastOpenPath_ = path;
-        OpenQuietly(path);
+        Doc.Open(ToPath(path));
     });
 }
 
-void TMainForm::OpenQuietly(const QString& path) {
-    // Open decodes a copy of the file for the summary; the progress bar
-    // belongs to Edit scenery and stays empty meanwhile.
-    struct Quiet {
-        TMainForm* form;
-        explicit Quiet(TMainForm* f) : form(f) { SetRedrawProgressPainter({}); }
-        ~Quiet() {
-            Progress = 0.0f;
-            SetRedrawProgressPainter([f = form] { f->PaintProgress(); });
-        }
-    } quiet(this);
-    Doc.Open(ToPath(path));
-}
-
 void TMainForm::OpenDroppedFile(const QString& path) {
-    if (Doc.Busy() || path.isEmpty())
+    if (!Doc.MayRun(command::Open) || path.isEmpty())
         return;
-    RunCommand([this, path] { OpenQuietly(path); });
+    RunCommand([this, path] { Doc.Open(ToPath(path)); });
 }
 
 void TMainForm::SaveItemClick() {
-    if (Doc.Busy())
-        return;
-    RunCommand([this] { Doc.Save(ToPath(RunFileDialog(SaveDialog, FromPath(Doc.CurrentFileName))), *this); });
+    RunCommand([this] {
+        Doc.Save(ToPath(RunFileDialog(SaveDialog, FromPath(Doc.CurrentFileName))), [](const std::string& question) {
+            return AskQuestion(QString::fromStdString(question), "ChangedQuestion");
+        });
+    });
 }
 
 void TMainForm::About1Click() {
-    if (Doc.Busy() || !AboutBox)
+    if (!AboutBox)
         return;
     RunCommand([] { AboutBox->exec(); });
 }
 
 void TMainForm::EditSceneryItemClick() {
-    if (Doc.Busy())
+    if (!EditSceneryDlg)
         return;
-    RunCommand([this] { Doc.EditScenery(*this); });
-    if (closePending_) {
-        closePending_ = false;
+    RunCommand([this] {
+        EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
+        if (EditSceneryDlg->exec() != 1)
+            return;
+        Doc.EditScenery(
+            SceneryCheckBoxes(), [](const std::string& question) { return AskQuestion(QString::fromStdString(question)); },
+            {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
+    });
+    if (Doc.TakePendingClose())
         close();
-    }
 }
 
 void TMainForm::PaintProgress() {
@@ -357,13 +325,6 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel*, const T
     const int h = rect.Bottom - rect.Top;
     canvas->fillRect(QRect(rect.Left, rect.Top, x - rect.Left, h), QColor(0, 0, 255));
     canvas->fillRect(QRect(x, rect.Top, rect.Right - x, h), statusBar->palette().color(QPalette::Button));
-}
-
-int TMainForm::ShowEditSceneryDialog() {
-    if (!EditSceneryDlg)
-        return 2;
-    EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
-    return EditSceneryDlg->exec();
 }
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
@@ -386,14 +347,6 @@ void TMainForm::ProcessPendingEvents() {
 
 void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetPanelText(0, QString::fromStdString(text)); }
 
-bool TMainForm::ConfirmConvertDamaged(const std::string& question) {
-    return AskQuestion(QString::fromStdString(question));
-}
-
-bool TMainForm::ConfirmReplaceChanged(const std::string& question) {
-    return AskQuestion(QString::fromStdString(question), "ChangedQuestion");
-}
-
 void TMainForm::setVisible(bool visible) {
     if (visible)
         PlaceAtFirstShowing(this);
@@ -403,21 +356,19 @@ void TMainForm::setVisible(bool visible) {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A close that arrives while Edit scenery runs (the title bar's close
     // box) takes effect once the command has finished.
-    if (Doc.Busy()) {
-        closePending_ = true;
+    if (Doc.RequestClose())
+        event->accept();
+    else
         event->ignore();
-        return;
-    }
-    event->accept();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (!Doc.Busy() && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (Doc.MayRun(command::Open) && !QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -425,7 +376,7 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
 
 void TMainForm::dropEvent(QDropEvent* event) {
     const QString path = DroppedFile(event->mimeData());
-    if (Doc.Busy() || QApplication::activeModalWidget() || path.isEmpty()) {
+    if (!Doc.MayRun(command::Open) || QApplication::activeModalWidget() || path.isEmpty()) {
         event->ignore();
         return;
     }

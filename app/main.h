@@ -7,6 +7,7 @@
 
 #include "app/StatusBar.h"
 #include "description/Program.h"
+#include "document/Commands.h"
 #include "document/Document.h"
 
 class QAction;
@@ -29,7 +30,7 @@ namespace qmv {
 // OpenItem, SaveItem, ExitItem, EditSceneryItem and About1 are the actions,
 // and each *Btn shows one of them, so enabling an action covers both. The
 // menus, actions and buttons are built from a program description.
-class TMainForm : public QMainWindow, public CommandHost {
+class TMainForm : public QMainWindow, public MainCommands {
 public:
     explicit TMainForm(QWidget* parent = nullptr, const ProgramDescription& program = Program());
     ~TMainForm() override;
@@ -60,12 +61,12 @@ public:
     Document Doc;
 
     void ShowHint();
-    void ExitItemClick();
-    void OpenItemClick();
-    void SaveItemClick();
-    void About1Click();
+    void ExitItemClick() override;
+    void OpenItemClick() override;
+    void SaveItemClick() override;
+    void About1Click() override;
     void FormCreate();
-    void EditSceneryItemClick();
+    void EditSceneryItemClick() override;
     void StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel* panel, const TRect& rect);
 
     // A command's action by its id, or null.
@@ -78,13 +79,11 @@ public:
     // dropped onto the window); everything else is as in Open.
     void OpenDroppedFile(const QString& path);
 
-    // For the edit-scenery command.
-    int ShowEditSceneryDialog() override;
-    SceneryOptions SceneryCheckBoxes() override;
-    void ProcessPendingEvents() override;
-    void SetStatusText(const std::string& text) override;
-    bool ConfirmConvertDamaged(const std::string& question) override;
-    bool ConfirmReplaceChanged(const std::string& question) override;
+    // For the edit-scenery command: the dialog's check boxes as they stand,
+    // and the window's side of its phases.
+    SceneryOptions SceneryCheckBoxes();
+    void ProcessPendingEvents();
+    void SetStatusText(const std::string& text);
 
 protected:
     void setVisible(bool visible) override;
@@ -104,13 +103,9 @@ private:
     // document's title and command availability, also after a failure.
     void RunCommand(const std::function<void()>& command);
     void ShowDocumentState();
-    void OpenQuietly(const QString& path);
 
-    // Each command's handler, by its id; a command without one does nothing.
-    std::map<std::string, std::function<void()>> handlers_;
     std::map<std::string, QAction*> actions_;
     QString lastOpenPath_;
-    bool closePending_ = false;
 };
 
 // The one main window, set as soon as it starts being built.

@@ -10,8 +10,8 @@
 #include "cli/Console.h"
 #include "cli/Output.h"
 #include "cli/Texts.h"
-#include "document/Edit.h"
-#include "document/Inspect.h"
+#include "description/Program.h"
+#include "document/Document.h"
 #include "platform/Interrupts.h"
 #include "platform/NameOnDisk.h"
 #include "savegame/SaveGame.h"
@@ -87,47 +87,42 @@ int Convert(const Arguments& args) {
             } else {
                 work = ReadInput(file);
             }
-            EditHooks hooks;
-            std::string damage;
-            hooks.convertDamaged = [&](const std::string& reason) {
-                damage = reason;
+            // The trailer follows the input's name, as after Open in the window.
+            Document document;
+            document.Initialise(ProgramTitle);
+            document.Open(std::move(work), NameOnDisk(file));
+            bool damaged = false;
+            const EditOutcome outcome = document.EditScenery(options, [&](const std::string&) {
+                damaged = true;
                 return acceptDamaged;
-            };
-            std::optional<SceneryReport> report;
-            try {
-                // The trailer follows the input's name, as after Open in the window.
-                report = EditSavedGame(work, options, NameOnDisk(file), hooks);
-            } catch (const MapIncompleteError& e) {
-                // work holds the file's bytes again, and their size says
-                // plainly what they are.
-                throw FileError(std::string(e.what()) + " (" + FileKindLabel(FileKind::NotASavedGame) + ": " +
-                                IncompleteMapReason(static_cast<size_t>(work.Size())) + ")");
-            }
-            if (!report)
+            });
+            const std::string damage = damaged && document.Facts ? document.Facts->reason : std::string();
+            if (outcome != EditOutcome::Done)
                 throw FileError("damaged saved game: " + damage +
                                 "; nothing was written (--accept-damaged converts it all the same)");
-            if (!damage.empty())
+            if (damaged)
                 console.Err("sv4tool convert: warning: " + file + ": damaged saved game: " + damage +
                             (dryRun ? "; it would be converted all the same\n"
                                     : "; converted all the same, and the result's checksums match again\n"));
+            const SceneryReport& report = document.LastReport;
 
-            const std::string counts = anyConversion ? Counts(*report, options) : "re-encoded, nothing converted";
+            const std::string counts = anyConversion ? Counts(report, options) : "re-encoded, nothing converted";
             if (dryRun) {
                 console.Out(file + " (dry run, nothing written): " + counts + "\n");
             } else {
-                if (!inPlace && HasTD4Extension(NameOnDisk(target)) != HasTD4Extension(NameOnDisk(file)))
-                    console.Err("sv4tool convert: warning: " + target + ": the trailer follows the input's name " +
-                                file + ", not this one\n");
+                if (const std::string note = document.SaveNote(NameOnDisk(target)); !note.empty())
+                    console.Err("sv4tool convert: warning: " + target + ": " + note + "\n");
                 if (held) {
                     try {
-                        ReplaceFile(PathFromUtf8(target), work.Data(), static_cast<size_t>(work.Size()),
+                        const MemoryStream& bytes = document.BytesToSave();
+                        ReplaceFile(PathFromUtf8(target), bytes.Data(), static_cast<size_t>(bytes.Size()),
                                     &held->Stamp);
                     } catch (const FileChangedError&) {
                         throw FileError(file + " was changed by another program while it was being converted; "
                                                "nothing was written");
                     }
                 } else {
-                    WriteOutput(target, work);
+                    WriteOutput(target, document.BytesToSave());
                 }
                 outputs.Written(target);
                 console.Out(file + (inPlace ? " (in place)" : " -> " + target) + ": " + counts + "\n");

@@ -18,6 +18,10 @@ std::string DownloadedText(const std::string& name) {
 
 std::string SavedAsText(const std::string& name) { return "Saved as " + name + "."; }
 
+std::string ZippedText(const std::string& zip, const std::string& name) {
+    return "Downloaded in " + zip + " as " + name + ": your browser keeps it with its downloads.";
+}
+
 const char* const Lead = "Everything happens in this browser: no file leaves your computer.";
 const char* const NoScript = "This page needs JavaScript: it runs the program in your browser.";
 const char* const DropHere = "Drop saved games here";
@@ -33,9 +37,6 @@ const char* const LeavePrompt = "Changed files are not saved yet. Leave the page
 std::string WaitingText(const std::string& names) { return "Opens once the page is free: " + names + "."; }
 std::string ReadingText(const std::string& name) { return "Reading " + name + "\u2026"; }
 std::string OpeningText(const std::string& name) { return "Opening " + name + "\u2026"; }
-std::string CannotReadText(const std::string& name) {
-    return "Cannot open file " + name + ": the browser could not read it.";
-}
 
 std::string CopyHeading(const std::string& name, const std::string& copy) { return name + " (" + copy + ")"; }
 std::string CloseLabel(const std::string& heading) { return "Close " + heading; }

@@ -27,6 +27,8 @@ extern const NotSavedWords NotSaved;
 // player chose.
 std::string DownloadedText(const std::string& name);
 std::string SavedAsText(const std::string& name);
+// For a file downloaded with the others in one zip, under name in it.
+std::string ZippedText(const std::string& zip, const std::string& name);
 
 // The page around the files: what it says before any file is open, while
 // it reads one, and about the cards.
@@ -51,8 +53,6 @@ std::string WaitingText(const std::string& names);
 // into them.
 std::string ReadingText(const std::string& name);
 std::string OpeningText(const std::string& name);
-// A file the browser could not read.
-std::string CannotReadText(const std::string& name);
 
 // A card's heading when a file of the same name is open already: the
 // second is "NAME (2)", and so on.

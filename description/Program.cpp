@@ -96,8 +96,8 @@ std::string DamagedQuestion(const std::string& fileName, const std::string& reas
 }
 
 std::string TrailerKindNote(bool madeForTD4) {
-    return std::string("Saved as it was edited, with the trailer for a name ") + (madeForTD4 ? "with" : "without") +
-           " the extension TD4; edit it again under this name to give it the trailer this name takes.";
+    return std::string("Its trailer was made for a name ") + (madeForTD4 ? "with" : "without") +
+           " the extension TD4, not for this one: convert it again under this name for the trailer this name takes.";
 }
 
 std::string ChangedQuestion(const std::string& fileName, bool saved) {

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Files.h"
+#include "platform/NameOnDisk.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
@@ -54,15 +55,18 @@ std::string JoinList(const std::vector<std::string>& parts) {
 
 } // namespace
 
-void Document::Initialise(const std::string& caption) {
+void Document::Initialise(const std::string& caption, const NotSavedWords& notSaved) {
     WorkStream.Clear();
     CurrentFileName.clear();
     BaseCaption = caption;
     Title = caption;
-    SetSummary({});
-    SetAvailable(false);
+    notSaved_ = &notSaved;
+    SetSummary(StartText);
+    open_ = false;
     unsaved_ = false;
+    closePending_ = false;
     stamp_.reset();
+    trailerForTD4_.reset();
 }
 
 void Document::SetSummary(std::string text, size_t nameAt, size_t nameSize) {
@@ -91,11 +95,22 @@ std::string Document::FittedSummary(const std::function<bool(const std::string&)
     return with(low);
 }
 
-void Document::SetAvailable(bool available) {
-    SaveItemEnabled = available;
-    SaveBtnEnabled = available;
-    EditSceneryItemEnabled = available;
-    EditBtnEnabled = available;
+bool Document::Enabled(std::string_view id) const {
+    return open_ || (id != command::Save && id != command::EditScenery);
+}
+
+bool Document::RequestClose() {
+    if (!busy_)
+        return true;
+    closePending_ = true;
+    return false;
+}
+
+bool Document::TakePendingClose() {
+    if (busy_ || !closePending_)
+        return false;
+    closePending_ = false;
+    return true;
 }
 
 std::string Document::TitleFor(const std::string& baseCaption, const std::filesystem::path& path) {
@@ -113,19 +128,31 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     // Read first: only a file that was read whole becomes the document.
     FileStamp stamp;
     MemoryStream loaded = ReadWholeFile(chosenPath, &stamp);
-    const std::string path = Utf8FromPath(chosenPath);
+    Load(loaded, chosenPath, Utf8FromPath(chosenPath), stamp);
+}
+
+void Document::Open(MemoryStream bytes, const std::string& name) {
+    if (busy_)
+        return;
+    Load(bytes, PathFromUtf8(name), name, std::nullopt);
+}
+
+void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPath, const std::string& path,
+                    const std::optional<FileStamp>& stamp) {
     const std::string name(DisplayFileName(path));
     std::string summary;
+    std::optional<FileFacts> facts;
+    std::string factsError;
     std::optional<ParkMap> map;
     std::string notice;
     try {
         // The trailer rule reads the name as it always has.
         summary = TranslateOutOfMemory([&] {
-            FileFacts facts =
-                Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
-            std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &facts, {});
-            notice = MapNotice(&facts);
-            map = std::move(facts.map);
+            facts = Inspect(loaded.Data(), static_cast<size_t>(loaded.Size()), std::string(ExtractFileName(path)));
+            std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &*facts, {});
+            notice = MapNotice(&*facts);
+            map = std::move(facts->map);
+            facts->map.reset();
             return text;
         });
     } catch (const OutOfMemoryError&) {
@@ -134,6 +161,8 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     } catch (const std::exception& e) {
         // What cannot be decoded still opens, as any file does.
         summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), nullptr, e.what());
+        facts.reset();
+        factsError = e.what();
         map.reset();
         notice = MapNotice(nullptr);
     }
@@ -142,28 +171,29 @@ void Document::Open(const std::filesystem::path& chosenPath) {
     std::string title = TitleFor(BaseCaption, chosenPath);
     CurrentFileName.swap(newName);
     Title.swap(title);
-    SetAvailable(true);
+    open_ = true;
     WorkStream.Swap(loaded);
     Map.swap(map);
     MapNoticeText.swap(notice);
+    Facts.swap(facts);
+    FactsError.swap(factsError);
     SetSummary(std::move(summary), 0, name.size());
     unsaved_ = false;
     stamp_ = stamp;
     stampFromSave_ = false;
+    if (Facts && Facts->matches != Addend::None)
+        trailerForTD4_ = Facts->matches == Addend::TD4;
+    else
+        trailerForTD4_.reset();
 }
 
-void Document::Save(const std::filesystem::path& chosenPath) {
-    struct NoOneToAsk : CommandHost {
-        int ShowEditSceneryDialog() override { return 2; }
-        SceneryOptions SceneryCheckBoxes() override { return {}; }
-        void ProcessPendingEvents() override {}
-        void SetStatusText(const std::string&) override {}
-        bool ConfirmConvertDamaged(const std::string&) override { return false; }
-    } host;
-    Save(chosenPath, host);
+std::string Document::SaveNote(std::string_view name) const {
+    if (!trailerForTD4_ || *trailerForTD4_ == HasTD4Extension(ExtractFileName(name)))
+        return {};
+    return TrailerKindNote(*trailerForTD4_);
 }
 
-void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) {
+void Document::Save(const std::filesystem::path& chosenPath, const Question& confirmReplace) {
     if (chosenPath.empty() || busy_)
         return;
     RefuseUnsavableTarget(chosenPath);
@@ -179,7 +209,7 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
             expected = stamp_;
         } else {
             const std::string name(DisplayFileName(Utf8FromPath(chosenPath)));
-            if (!host.ConfirmReplaceChanged(ChangedQuestion(name, stampFromSave_)))
+            if (!confirmReplace || !confirmReplace(ChangedQuestion(name, stampFromSave_)))
                 return;
             expected = now;
         }
@@ -190,6 +220,8 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
     std::string summary = SaveSummary(path);
     // The path stands just before the summary's full stop.
     const size_t pathAt = summary.size() - 1 - path.size();
+    if (const std::string note = SaveNote(NameOnDisk(path)); !note.empty())
+        summary += "\n" + note;
     const FileStamp written = ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()),
                                           expected ? &*expected : nullptr);
     CurrentFileName.swap(newName);
@@ -200,48 +232,69 @@ void Document::Save(const std::filesystem::path& chosenPath, CommandHost& host) 
     stampFromSave_ = true;
 }
 
-void Document::EditScenery(CommandHost& host) {
-    if (busy_)
-        return;
-    if (host.ShowEditSceneryDialog() != 1)
-        return;
+void Document::Delivered(const std::string& name, const std::string& savedText) {
+    std::string summary = savedText;
+    if (const std::string note = SaveNote(name); !note.empty())
+        summary += "\n" + note;
+    SetSummary(std::move(summary));
+    unsaved_ = false;
+}
+
+EditOutcome Document::EditScenery(const SceneryOptions& options, const Question& convertDamaged,
+                                  const EditObserver& observer) {
+    if (!MayRun(command::EditScenery))
+        return EditOutcome::NotRun;
     struct BusyScope {
         bool& flag;
         explicit BusyScope(bool& f) : flag(f) { flag = true; }
         ~BusyScope() { flag = false; }
     } scope(busy_);
+    auto status = [&](const std::string& text) {
+        if (observer.status)
+            observer.status(text);
+    };
 
     const std::string fileName = Utf8FromPath(CurrentFileName);
     EditHooks hooks;
     hooks.beforePhase = [&](EditPhase phase) {
-        host.ProcessPendingEvents();
-        host.SetStatusText(PhaseName(phase));
-    };
-    // The check boxes are read once "Modifying" shows, as the command has
-    // always done; the summary says what they were.
-    SceneryOptions options;
-    hooks.chooseOptions = [&] {
-        options = host.SceneryCheckBoxes();
-        return options;
+        if (observer.pendingEvents)
+            observer.pendingEvents();
+        status(PhaseName(phase));
     };
     hooks.convertDamaged = [&](const std::string& reason) {
-        return host.ConfirmConvertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
+        return convertDamaged && convertDamaged(DamagedQuestion(std::string(DisplayFileName(fileName)), reason));
     };
-    const std::optional<SceneryReport> report = EditSavedGame(WorkStream, options, fileName, hooks);
+    std::optional<SceneryReport> report;
+    try {
+        report = EditSavedGame(WorkStream, options, fileName, hooks);
+    } catch (const MapIncompleteError&) {
+        // Nothing was changed; say what the summary said of the file.
+        status("");
+        if (Facts && Facts->kind == FileKind::NotASavedGame)
+            throw NotASavedGameError(Facts->reason);
+        if (!Facts && !FactsError.empty())
+            throw NotASavedGameError(FactsError);
+        throw;
+    } catch (...) {
+        status("");
+        throw;
+    }
     if (!report) {
         // Declined: nothing was converted and the panel says so.
-        host.SetStatusText("");
-        return;
+        status("");
+        return EditOutcome::Declined;
     }
     if (Map)
         Map = Map->Converted(options);
-    host.SetStatusText(DoneText);
+    status(DoneText);
     LastReport = *report;
+    trailerForTD4_ = HasTD4Extension(ExtractFileName(fileName));
     const bool earlierUnsaved = unsaved_;
-    SetSummary(EditSummary(*report, options, earlierUnsaved));
+    SetSummary(EditSummary(*report, options, earlierUnsaved, *notSaved_));
     const SceneryReport& r = *report;
     unsaved_ = earlierUnsaved || (options.MakeRoads && r.Roads) || (options.SphinxToHouse && r.Sphinxes) ||
                (options.MineShaftToHouse && r.MineShafts) || (options.RepairVandalism && r.Repairs);
+    return EditOutcome::Done;
 }
 
 void RefuseUnsavableTarget(const std::filesystem::path& path) {
@@ -284,7 +337,8 @@ std::string OpenSummary(const std::string& fileName, size_t size, const FileFact
     return text + "\nCan be converted: " + JoinList(parts) + ".";
 }
 
-std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool earlierUnsaved) {
+std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool earlierUnsaved,
+                        const NotSavedWords& notSaved) {
     std::vector<std::string> parts;
     if (o.MakeRoads && r.Roads)
         parts.push_back(Plural(r.Roads, "path tile became a road", "path tiles became roads"));
@@ -295,9 +349,9 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool ea
     if (o.RepairVandalism && r.Repairs)
         parts.push_back(Plural(r.Repairs, "vandalized object was repaired", "vandalized objects were repaired"));
     if (parts.empty() && earlierUnsaved)
-        return std::string("Nothing more was changed.\n") + WindowNotSaved.earlierNotSaved;
+        return std::string("Nothing more was changed.\n") + notSaved.earlierNotSaved;
     const std::string changed = parts.empty() ? "Nothing was changed." : "Changed: " + JoinList(parts) + ".";
-    return changed + "\n" + WindowNotSaved.notSaved;
+    return changed + "\n" + notSaved.notSaved;
 }
 
 std::string SaveSummary(const std::string& path) { return "Saved to " + path + "."; }

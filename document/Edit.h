@@ -25,6 +25,14 @@ public:
     MapIncompleteError() : std::runtime_error("The park map in this file is incomplete; nothing was changed") {}
 };
 
+// An edit refused because the file is no saved game, in the words its
+// summary used for it.
+class NotASavedGameError : public std::runtime_error {
+public:
+    explicit NotASavedGameError(const std::string& reason)
+        : std::runtime_error("This file is not a saved game (" + reason + "); nothing was changed") {}
+};
+
 struct EditHooks {
     // Called before each phase starts. The window lets pending events run
     // here and names the phase; everyone else may leave it empty.

@@ -22,11 +22,17 @@ std::string FormatSize(uint64_t bytes) {
     return text;
 }
 
+std::string CannotOpenMessage(const std::string& name, const std::string& reason) {
+    return "Cannot open file " + name + ": " + reason;
+}
+std::string CannotCreateMessage(const std::string& name, const std::string& reason) {
+    return "Cannot create file " + name + ": " + reason;
+}
 void ThrowCannotOpen(const std::string& name, const std::string& reason) {
-    throw PlatformError("Cannot open file " + name + ": " + reason);
+    throw PlatformError(CannotOpenMessage(name, reason));
 }
 void ThrowCannotCreate(const std::string& name, const std::string& reason) {
-    throw PlatformError("Cannot create file " + name + ": " + reason);
+    throw PlatformError(CannotCreateMessage(name, reason));
 }
 void ThrowCannotRead(const std::string& name, const std::string& reason) {
     throw PlatformError("Stream read error: cannot read " + name + ": " + reason);

@@ -62,6 +62,10 @@ public:
 [[noreturn]] void ThrowCannotCreate(const std::string& name, const std::string& reason);
 [[noreturn]] void ThrowCannotRead(const std::string& name, const std::string& reason);
 [[noreturn]] void ThrowCannotWrite(const std::string& name, const std::string& reason);
+// ThrowCannotOpen's and ThrowCannotCreate's messages, for a failure met
+// elsewhere (the page's own file handling).
+std::string CannotOpenMessage(const std::string& name, const std::string& reason);
+std::string CannotCreateMessage(const std::string& name, const std::string& reason);
 // ThrowCannotWrite's message, for a failure that is reported rather than thrown.
 std::string CannotWriteMessage(const std::string& name, const std::string& reason);
 // What a failed create means to a player when the system says the path

@@ -1,25 +1,23 @@
 // The web page's engine: the document layer behind a plain C interface
 // that the page's worker calls. Each open file is a Document of its own,
-// read from the in-memory file system the bytes were put into, so that its
-// summary, its edit and its refusals are the windows' own. Answers are
-// JSON texts, valid until the next call.
+// opened from the bytes the page read, so that its summary, its edit, its
+// refusals and the bytes it saves are the windows' own. Answers are JSON
+// texts, valid until the next call.
 
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "description/EditScenery.h"
-#include "description/FileTypes.h"
 #include "description/Page.h"
 #include "description/Program.h"
 #include "document/Document.h"
@@ -28,7 +26,6 @@
 #include "platform/Errors.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
-#include "savegame/SaveGame.h"
 #include "web/Details.h"
 
 using Json = nlohmann::json;
@@ -62,10 +59,6 @@ struct OpenFile {
     std::string name;
     size_t size = 0;
     Document document;
-    // What the file is as it was read, and its map as it is now.
-    std::optional<FileFacts> facts;
-    std::string factsError;
-    std::optional<ParkMap> map;
     bool edited = false;
     // The map before the last edit and what that edit applied, for the
     // page's before and after.
@@ -79,7 +72,6 @@ struct OpenFile {
 std::map<int, std::unique_ptr<OpenFile>> g_files;
 int g_next = 1;
 std::string g_answer;
-MemoryStream g_saved;
 // The last map drawn: one buffer for every file, since the page copies it
 // out at once.
 std::vector<uint8_t> g_pixels;
@@ -103,35 +95,20 @@ OpenFile* Find(int id) {
     return it == g_files.end() ? nullptr : it->second.get();
 }
 
-// The map of the park the document holds now; none when its bytes do not
-// decode to a whole one.
-void RefreshMap(OpenFile& f) {
-    f.map.reset();
-    try {
-        const QuietProgress quiet;
-        MemoryStream decoded;
-        decoded.Assign(f.document.WorkStream.Data(), static_cast<size_t>(f.document.WorkStream.Size()));
-        DecodeSavedGame(decoded);
-        f.map = ParkMap::FromDecoded(decoded.Data(), static_cast<size_t>(decoded.Size()));
-    } catch (const std::exception&) {
-        // No map to show: the notice says why.
-    }
-}
-
 Json StateOf(const OpenFile& f, int options) {
-    const SceneryOptions chosen = OptionsOf(options);
+    const Document& d = f.document;
     Json j;
     j["name"] = f.name;
     j["size"] = f.size;
-    j["summary"] = f.document.Summary;
-    j["title"] = f.document.Title;
-    j["unsaved"] = f.document.Unsaved();
+    j["summary"] = d.Summary;
+    j["title"] = d.Title;
+    j["unsaved"] = d.Unsaved();
     j["edited"] = f.edited;
-    j["kind"] = f.facts ? FileKindKey(f.facts->kind) : "not_a_saved_game";
-    j["details"] = f.facts ? DetailsText(f.name, *f.facts) : f.name + ": " + f.factsError + "\n";
-    j["notice"] = MapNotice(f.facts ? &*f.facts : nullptr);
-    j["hasMap"] = f.map.has_value();
-    j["counts"] = f.map ? MapCountsLine(*f.map, chosen) : std::string();
+    j["kind"] = d.Facts ? FileKindKey(d.Facts->kind) : "not_a_saved_game";
+    j["details"] = d.Facts ? DetailsText(f.name, *d.Facts) : f.name + ": " + d.FactsError + "\n";
+    j["notice"] = d.MapNoticeText;
+    j["hasMap"] = d.Map.has_value();
+    j["counts"] = d.Map ? MapCountsLine(*d.Map, OptionsOf(options)) : std::string();
     return j;
 }
 
@@ -144,28 +121,6 @@ std::string StripAccessKey(const std::string& caption) {
     }
     return text;
 }
-
-// Answers the edit's question about a damaged file as the page said, or,
-// before the page was asked, keeps the question and answers No, which
-// leaves the file as it was.
-class PageHost : public CommandHost {
-public:
-    PageHost(SceneryOptions options, int answer) : options_(options), answer_(answer) {}
-    int ShowEditSceneryDialog() override { return 1; }
-    SceneryOptions SceneryCheckBoxes() override { return options_; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string& text) override { qmv_js_status(text.c_str()); }
-    bool ConfirmConvertDamaged(const std::string& question) override {
-        question_ = question;
-        return answer_ == 1;
-    }
-    const std::string& Question() const { return question_; }
-
-private:
-    SceneryOptions options_;
-    int answer_;
-    std::string question_;
-};
 
 } // namespace
 
@@ -191,6 +146,8 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["saveAsHint"] = page::SaveAsHint;
     j["saveAll"] = page::SaveAllCaption;
     j["saveAllHint"] = page::SaveAllHint;
+    j["cannotOpen"] = ErrorReportText(CannotOpenMessage("{name}", "{reason}"));
+    j["cannotCreate"] = ErrorReportText(CannotCreateMessage("{name}", "{reason}"));
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();
@@ -220,7 +177,6 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["waiting"] = page::WaitingText("{names}");
     j["reading"] = page::ReadingText(name);
     j["opening"] = page::OpeningText(name);
-    j["cannotRead"] = page::CannotReadText(name);
     j["copyHeading"] = page::CopyHeading(name, "{copy}");
     j["closeLabel"] = page::CloseLabel(name);
     j["notConverted"] = page::NotConvertedText(name);
@@ -228,11 +184,6 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["viewLegend"] = page::ViewLegend;
     j["viewBefore"] = page::ViewBefore;
     j["viewAfter"] = page::ViewAfter;
-    const FileDialogTypes& types = OpenDialogTypes();
-    j["openTypes"] = Json::array();
-    for (const FileType& t : ParseFilter(types.filter))
-        j["openTypes"].push_back({{"text", t.text}, {"patterns", t.patterns}});
-    j["openTypeIndex"] = types.defaultIndex;
     return Answer(j);
 }
 
@@ -240,46 +191,33 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
 // what the window would show for it, or the error that kept it from opening.
 EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, const char* name) {
     try {
-        const int id = g_next++;
         auto f = std::make_unique<OpenFile>();
         f->name = name;
-        f->document.Initialise(ProgramTitle);
-        // A name that is no file's name (empty, "..", with a slash in it)
-        // cannot be written here, and is refused.
-        const std::filesystem::path dir = "/qmv/" + std::to_string(id);
-        std::filesystem::create_directories(dir);
-        const std::filesystem::path path = dir / f->name;
-        {
-            std::FILE* out = std::fopen(path.c_str(), "wb");
-            const bool written = out && std::fwrite(data, 1, size, out) == size;
-            if (out)
-                std::fclose(out);
-            if (!written)
-                throw std::runtime_error("Cannot open file " + f->name);
-        }
-        struct Remove {
-            std::filesystem::path dir;
-            ~Remove() {
-                std::error_code ignored;
-                std::filesystem::remove_all(dir, ignored);
-            }
-        } remove{dir};
-        f->document.Open(path);
-        try {
-            const QuietProgress quiet;
-            f->facts = Inspect(data, size, f->name);
-        } catch (const std::exception& e) {
-            f->factsError = e.what();
-        }
-        RefreshMap(*f);
+        // A name that is no file's name is refused: a save under it could
+        // not be written anywhere.
+        if (f->name.empty() || f->name == "." || f->name == ".." || f->name.find('/') != std::string::npos)
+            ThrowCannotOpen(f->name, "no file has this name");
+        MemoryStream bytes;
+        bytes.Assign(data, size);
+        f->document.Initialise(ProgramTitle, page::NotSaved);
+        f->document.Open(std::move(bytes), f->name);
         f->size = size;
-        if (!f->map) {
-            // The edit would fail on these bytes before changing anything,
-            // and always for the same reason.
-            f->refusal = ErrorReportText(f->factsError.empty() ? MapIncompleteError().what() : f->factsError);
-            f->document.WorkStream.Clear();
-            f->document.WorkStream.ShrinkToFit();
+        if (!f->document.Map) {
+            // No edit can convert these bytes, and each fails for the same
+            // reason before it changes anything: it is asked for once, and
+            // the bytes are let go. A lack of memory says nothing of them.
+            try {
+                f->document.EditScenery(SceneryOptions{}, {}, EditObserver{});
+            } catch (const OutOfMemoryError&) {
+            } catch (...) {
+                f->refusal = Failure();
+            }
+            if (!f->refusal.empty()) {
+                f->document.WorkStream.Clear();
+                f->document.WorkStream.ShrinkToFit();
+            }
         }
+        const int id = g_next++;
         Json j = StateOf(*f, 0);
         j["id"] = id;
         g_files[id] = std::move(f);
@@ -304,20 +242,28 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     OpenFile* f = Find(id);
     if (!f)
         return Answer(Json{{"error", "no such file"}});
-    PageHost host(OptionsOf(options), answer);
+    std::string question;
+    EditObserver observer;
+    observer.status = [](const std::string& text) { qmv_js_status(text.c_str()); };
     std::string outcome, error;
-    std::optional<ParkMap> prior = f->map;
+    std::optional<ParkMap> prior = f->document.Map;
     if (!f->refusal.empty()) {
         outcome = "failed";
         error = f->refusal;
     } else {
         SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
         try {
-            f->document.EditScenery(host);
-            if (!host.Question().empty() && answer != 1)
-                outcome = answer == -1 ? "asked" : "declined";
-            else
+            const EditOutcome result = f->document.EditScenery(
+                OptionsOf(options),
+                [&](const std::string& text) {
+                    question = text;
+                    return answer == 1;
+                },
+                observer);
+            if (result == EditOutcome::Done)
                 outcome = "done";
+            else
+                outcome = answer == -1 ? "asked" : "declined";
         } catch (...) {
             outcome = "failed";
             error = Failure();
@@ -328,11 +274,10 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
         f->edited = true;
         f->before = std::move(prior);
         f->applied = OptionsOf(options);
-        RefreshMap(*f);
     }
     Json j = StateOf(*f, options);
     j["outcome"] = outcome;
-    j["question"] = host.Question();
+    j["question"] = question;
     j["error"] = error;
     return Answer(j);
 }
@@ -343,7 +288,7 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
 // before the last edit, or as it left it, the tiles it changed marked.
 EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile, int after) {
     OpenFile* f = Find(id);
-    if (!f || !f->map)
+    if (!f || !f->document.Map)
         return nullptr;
     try {
         const bool compare = f->edited && f->before;
@@ -353,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTi
         // A mark small enough to fill its tile would hide the colour the
         // park takes there: the park as it will be shows it unmarked.
         view.marks = !view.after || pixelsPerTile > 2;
-        MapImage image = DrawParkMap(compare ? *f->before : *f->map, view, pixelsPerTile, PixelFormat::RGBA);
+        MapImage image = DrawParkMap(compare ? *f->before : *f->document.Map, view, pixelsPerTile, PixelFormat::RGBA);
         g_pixels.swap(image.pixels);
         return g_pixels.data();
     } catch (...) {
@@ -365,47 +310,42 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTi
 // before the last edit, what that edit did to it.
 EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column, int after) {
     OpenFile* f = Find(id);
-    if (!f || !f->map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
+    if (!f || !f->document.Map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
         return Answer(Json{{"line", ""}});
     if (f->edited && f->before && !after)
         return Answer(Json{{"line", TileLine(*f->before, row, column, f->applied)}});
-    return Answer(Json{{"line", TileLine(*f->map, row, column, OptionsOf(options))}});
+    return Answer(Json{{"line", TileLine(*f->document.Map, row, column, OptionsOf(options))}});
 }
 
-// The bytes a save under name writes: the document's own under its own
-// name; under another, coded again with the trailer that name takes.
-// Null with the error in qmv_last() when they cannot be made.
+// The bytes a save under name writes: the document's own, byte for byte,
+// whatever the name; valid until the next call that changes the file. The
+// answer (qmv_last) holds their size.
 EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_saved(int id, const char* name) {
     OpenFile* f = Find(id);
-    g_saved.Clear();
-    g_saved.ShrinkToFit();
     if (!f) {
         Answer(Json{{"error", "no such file"}});
         return nullptr;
     }
-    try {
-        const MemoryStream& work = f->document.WorkStream;
-        g_saved.Assign(work.Data(), static_cast<size_t>(work.Size()));
-        if (f->name != name) {
-            const QuietProgress quiet;
-            DecodeSavedGame(g_saved);
-            EncodeSavedGame(g_saved, name);
-        }
-        Answer(Json{{"size", g_saved.Size()}});
-        return g_saved.Data();
-    } catch (...) {
-        g_saved.Clear();
-        FailureAnswer();
-        return nullptr;
-    }
+    const MemoryStream& bytes = f->document.BytesToSave();
+    Answer(Json{{"size", bytes.Size()}, {"name", name}});
+    return bytes.Data();
+}
+
+// Once the page has handed the saved bytes over: how, 0 for a download
+// under name, 1 for a file the player chose, 2 for a member name of the zip
+// zip. The answer is the file's state, whose summary says so.
+EMSCRIPTEN_KEEPALIVE const char* qmv_delivered(int id, const char* name, int how, const char* zip) {
+    OpenFile* f = Find(id);
+    if (!f)
+        return Answer(Json{{"error", "no such file"}});
+    const std::string text = how == 1   ? page::SavedAsText(name)
+                             : how == 2 ? page::ZippedText(zip, name)
+                                        : page::DownloadedText(name);
+    f->document.Delivered(name, text);
+    return Answer(StateOf(*f, 0));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qmv_last() { return g_answer.c_str(); }
-
-EMSCRIPTEN_KEEPALIVE void qmv_release_saved() {
-    g_saved.Clear();
-    g_saved.ShrinkToFit();
-}
 
 EMSCRIPTEN_KEEPALIVE void qmv_close(int id) {
     g_files.erase(id);

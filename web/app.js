@@ -155,10 +155,10 @@
     return { copy, heading: copy === 1 ? name : fill(texts.copyHeading, { name, copy }) };
   }
 
-  function makeLegend() {
+  function makeLegend(file) {
     const key = element("div", "legend");
     const title = element("p", "legend-title", texts.mapKey);
-    title.id = "legend-" + (++legendCount);
+    title.id = "legend-" + file.id;
     const items = element("ul");
     items.setAttribute("aria-labelledby", title.id);
     const swatch = (rgb, mark) => {
@@ -178,7 +178,6 @@
     key.append(title, items);
     return key;
   }
-  let legendCount = 0;
 
   function makeViewSwitch(file) {
     const view = element("fieldset", "view");
@@ -238,7 +237,7 @@
     const tile = element("p", "tile");
     tile.setAttribute("aria-live", "polite");
     const view = makeViewSwitch(file);
-    side.append(view, counts, tile, makeLegend());
+    side.append(view, counts, tile, makeLegend(file));
     mapArea.append(frame, side);
     const notice = element("p", "notice");
     const details = element("details");
@@ -283,12 +282,15 @@
     canvas.addEventListener("blur", () => {
       cursor.hidden = true;
     });
-    new ResizeObserver(() => {
+    // A new place on the screen (a turned phone, a zoom) may take more or
+    // fewer pixels a tile.
+    const resized = new ResizeObserver(() => {
       if (file.card && file.drawnAt !== pixelsPerTile(canvas)) drawMap(file);
-    }).observe(canvas);
+    });
+    resized.observe(canvas);
 
     file.card = { li, heading, close, summary, failure, outcome, notice, mapArea, canvas, cursor, view, counts, tile,
-      detailsText, save, saveAs };
+      detailsText, save, saveAs, resized };
   }
 
   // The tile chosen with the keys, marked on the map while it has the focus.
@@ -411,7 +413,7 @@
         try {
           bytes = await readFile(blob);
         } catch (e) {
-          failures.push(fill(texts.cannotRead, { name: blob.name }));
+          failures.push(fill(texts.cannotOpen, { name: blob.name, reason: e.message }));
           continue;
         }
         showProgress(fill(texts.opening, { name: blob.name }), null);
@@ -451,6 +453,7 @@
     files.splice(at, 1);
     const c = file.card;
     file.card = null;
+    c.resized.disconnect();
     c.canvas.width = 0;
     c.canvas.height = 0;
     c.li.remove();
@@ -539,7 +542,6 @@
         showState(file, answer);
         if (answer.outcome === "done") {
           converted.push(file);
-          file.unsaved = file.unsaved || answer.unsaved;
           // The result, with the park as it was a click away.
           setView(file, true);
         } else {
@@ -576,11 +578,18 @@
     return new Uint8Array(answer.bytes);
   }
 
+  // The card says where the bytes went, and what the document says of
+  // saving under that name.
+  async function delivered(file, name, how, zip) {
+    const state = await call("delivered", { id: file.id, name, how, zip });
+    if (!state.error) showState(file, state);
+  }
+
   async function saveFile(file) {
     const bytes = await savedBytes(file, file.name);
     if (!bytes) return;
     download(file.name, bytes);
-    file.unsaved = false;
+    await delivered(file, file.name, 0);
   }
 
   async function saveFileAs(file) {
@@ -596,14 +605,17 @@
       const writable = await handle.createWritable();
       await writable.write(bytes);
       await writable.close();
-      file.unsaved = false;
     } catch (e) {
-      file.card.failure.textContent = "Cannot create file " + handle.name + ": " + e.message + ".";
+      file.card.failure.textContent = fill(texts.cannotCreate, { name: handle.name, reason: e.message });
+      return;
     }
+    await delivered(file, handle.name, 1);
   }
 
   async function saveAll() {
+    const zip = "saved-games.zip";
     const entries = {};
+    const members = [];
     for (const file of files) {
       if (!file.state.edited) continue;
       const bytes = await savedBytes(file, file.name);
@@ -616,9 +628,10 @@
         name = dot > 0 ? file.name.slice(0, dot) + " (" + n + ")" + file.name.slice(dot) : file.name + " (" + n + ")";
       }
       entries[name] = [bytes, { level: 0 }];
+      members.push([file, name]);
     }
-    download("saved-games.zip", fflate.zipSync(entries), "application/zip");
-    for (const file of files) if (file.state.edited) file.unsaved = false;
+    download(zip, fflate.zipSync(entries), "application/zip");
+    for (const [file, name] of members) await delivered(file, name, 2, zip);
   }
 
   // ---- Start ----
@@ -644,7 +657,7 @@
     editButton.addEventListener("click", editAll);
     saveAllButton.addEventListener("click", saveAll);
     window.addEventListener("beforeunload", (event) => {
-      if (!files.some((f) => f.unsaved)) return;
+      if (!files.some((f) => f.state && f.state.unsaved)) return;
       event.preventDefault();
       event.returnValue = texts.leavePrompt;
     });

@@ -77,8 +77,12 @@ function qmvEngineMain(scope) {
       const answer = json(engine._qmv_last());
       if (!pointer) return { result: { error: answer.error } };
       const bytes = engine.HEAPU8.slice(pointer, pointer + answer.size);
-      engine._qmv_release_saved();
       return { result: { bytes: bytes.buffer }, transfer: [bytes.buffer] };
+    },
+    delivered({ id, name, how, zip }) {
+      return {
+        result: withText(name, (n) => withText(zip || "", (z) => json(engine._qmv_delivered(id, n, how, z)))),
+      };
     },
     close({ id }) {
       engine._qmv_close(id);

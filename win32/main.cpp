@@ -144,13 +144,6 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue) 
 
 TMainForm::TMainForm(const ProgramDescription& program) : program_(program) {
     MainForm = this;
-    handlers_ = {
-        {command::Open, [this] { OpenItemClick(); }},
-        {command::Save, [this] { SaveItemClick(); }},
-        {command::Exit, [this] { ExitItemClick(); }},
-        {command::EditScenery, [this] { EditSceneryItemClick(); }},
-        {command::About, [this] { About1Click(); }},
-    };
     blue_ = CreateSolidBrush(RGB(0, 0, 255));
 
     WNDCLASSEXW wc{};
@@ -374,10 +367,14 @@ void TMainForm::ShowHint() {
 
 void TMainForm::ShowDocumentState() {
     SetWindowTextW(Handle, Widen(Doc.Title).c_str());
-    EnableMenuItem(SaveItem.Menu, SaveItem.Id, ItemState(Doc.SaveItemEnabled));
-    EnableWindow(SaveBtn, Doc.SaveBtnEnabled);
-    EnableMenuItem(EditSceneryItem.Menu, EditSceneryItem.Id, ItemState(Doc.EditSceneryItemEnabled));
-    EnableWindow(EditBtn, Doc.EditBtnEnabled);
+    // A menu item and its tool button show the same command.
+    for (const CommandEntry& c : program_.commands) {
+        const bool enabled = Doc.Enabled(c.id);
+        if (const TMenuItem item = CommandItem(c.id); item.Menu)
+            EnableMenuItem(item.Menu, item.Id, ItemState(enabled));
+        if (HWND button = ButtonOf(c.id))
+            EnableWindow(button, enabled);
+    }
     ShowSummary();
 }
 
@@ -406,32 +403,15 @@ void TMainForm::ShowSummary() {
 }
 
 void TMainForm::RunCommand(const std::function<void()>& command) {
-    std::string error;
-    bool failed = false;
-    try {
-        command();
-    } catch (...) {
-        failed = true;
-        error = FailureMessage(std::current_exception());
-    }
+    const std::optional<std::string> failure = AttemptCommand(command);
     ShowDocumentState();
-    if (failed)
-        ShowErrorReport(error);
+    if (failure)
+        ShowErrorReport(*failure);
 }
 
-// Commands are refused while Edit scenery runs: WorkStream then holds
-// decoded data. Input waits in the queue during the command anyway (see
-// ProcessPendingEvents); this catches anything that comes another way.
-
-void TMainForm::ExitItemClick() {
-    if (Doc.Busy())
-        return;
-    SendMessageW(Handle, WM_CLOSE, 0, 0);
-}
+void TMainForm::ExitItemClick() { SendMessageW(Handle, WM_CLOSE, 0, 0); }
 
 void TMainForm::OpenItemClick() {
-    if (Doc.Busy())
-        return;
     RunCommand([this] {
         if (!OpenDialog.Execute(Handle))
             return;
@@ -440,42 +420,42 @@ void TMainForm::OpenItemClick() {
 }
 
 void TMainForm::OpenDroppedFile(const std::filesystem::path& path) {
-    if (Doc.Busy() || path.empty())
+    if (!Doc.MayRun(command::Open) || path.empty())
         return;
     RunCommand([this, &path] { Doc.Open(path); });
 }
 
 void TMainForm::SaveItemClick() {
-    if (Doc.Busy())
-        return;
     RunCommand([this] {
         SaveDialog.FileName = FromPath(Doc.CurrentFileName);
         if (!SaveDialog.Execute(Handle))
             return;
-        Doc.Save(ToPath(SaveDialog.FileName), *this);
+        Doc.Save(ToPath(SaveDialog.FileName), AskQuestion);
     });
 }
 
 void TMainForm::About1Click() {
-    if (Doc.Busy() || !AboutBox)
+    if (!AboutBox)
         return;
     RunCommand([] { AboutBox->ShowModal(); });
 }
 
 void TMainForm::EditSceneryItemClick() {
-    if (Doc.Busy())
+    if (!EditSceneryDlg)
         return;
-    RunCommand([this] { Doc.EditScenery(*this); });
-    if (closePending_) {
-        closePending_ = false;
+    RunCommand([this] {
+        EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
+        if (EditSceneryDlg->ShowModal() != 1)
+            return;
+        Doc.EditScenery(SceneryCheckBoxes(), AskQuestion,
+                        {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
+    });
+    if (Doc.TakePendingClose())
         SendMessageW(Handle, WM_CLOSE, 0, 0);
-    }
 }
 
 void TMainForm::PaintProgress() {
-    // Only an edit shows its progress; Open also decodes, to say what the
-    // file holds, and leaves the bar alone.
-    if (!StatusBar || !Doc.Busy())
+    if (!StatusBar)
         return;
     RECT bar{};
     GetWindowRect(StatusBar, &bar);
@@ -492,13 +472,6 @@ void TMainForm::PaintProgress() {
 void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
     if (canvas_)
         DrawProgressBar(canvas_, rect, Progress, blue_);
-}
-
-int TMainForm::ShowEditSceneryDialog() {
-    if (!EditSceneryDlg)
-        return 2;
-    EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
-    return EditSceneryDlg->ShowModal();
 }
 
 SceneryOptions TMainForm::SceneryCheckBoxes() {
@@ -532,10 +505,6 @@ void TMainForm::SetStatusText(const std::string& text) {
     UpdateWindow(StatusBar);
 }
 
-bool TMainForm::ConfirmConvertDamaged(const std::string& question) { return AskQuestion(question); }
-
-bool TMainForm::ConfirmReplaceChanged(const std::string& question) { return AskQuestion(question); }
-
 void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
     const auto picture = buttonPictures_.find(item.hwndItem);
     if (picture == buttonPictures_.end())
@@ -554,7 +523,7 @@ void TMainForm::DrawToolButton(const DRAWITEMSTRUCT& item) {
 void TMainForm::DropFiles(HDROP drop) {
     std::wstring path;
     // One file at a time, and only when no dialog or command is running.
-    if (!Doc.Busy() && IsWindowEnabled(Handle) && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    if (Doc.MayRun(command::Open) && IsWindowEnabled(Handle) && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
         std::vector<wchar_t> name(static_cast<size_t>(DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
         DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size()));
         path = name.data();
@@ -569,9 +538,7 @@ void TMainForm::DropFiles(HDROP drop) {
 void TMainForm::Command(UINT id) {
     if (id < kFirstCommand || id - kFirstCommand >= program_.commands.size())
         return;
-    const auto handler = handlers_.find(program_.commands[id - kFirstCommand].id);
-    if (handler != handlers_.end())
-        handler->second();
+    RunHandler(*this, Doc, program_.commands[id - kFirstCommand].id);
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -642,11 +609,8 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         // A close that arrives while Edit scenery runs takes effect once the
         // command has finished.
-        if (Doc.Busy()) {
-            closePending_ = true;
-            return 0;
-        }
-        DestroyWindow(Handle);
+        if (Doc.RequestClose())
+            DestroyWindow(Handle);
         return 0;
     case WM_DESTROY:
         SetRedrawProgressPainter({});

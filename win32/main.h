@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "description/Program.h"
+#include "document/Commands.h"
 #include "document/Document.h"
 
 namespace qmv {
@@ -61,7 +62,7 @@ struct TFileDialog {
 //
 // Its menus, shortcuts and tool buttons are built from a program
 // description; a menu item and its tool button share a command id.
-class TMainForm : public CommandHost {
+class TMainForm : public MainCommands {
 public:
     explicit TMainForm(const ProgramDescription& program = Program());
     ~TMainForm() override;
@@ -95,12 +96,12 @@ public:
     Document Doc;
 
     void ShowHint();
-    void ExitItemClick();
-    void OpenItemClick();
-    void SaveItemClick();
-    void About1Click();
+    void ExitItemClick() override;
+    void OpenItemClick() override;
+    void SaveItemClick() override;
+    void About1Click() override;
     void FormCreate();
-    void EditSceneryItemClick();
+    void EditSceneryItemClick() override;
     // Draws the progress bar into Rect on the status bar's surface.
     void StatusBarDrawPanel(HWND statusBar, int panel, const RECT& rect);
 
@@ -116,13 +117,11 @@ public:
     // The menu item of a command by its id; Menu is null when there is none.
     TMenuItem CommandItem(const std::string& id) const;
 
-    // For the edit-scenery command.
-    int ShowEditSceneryDialog() override;
-    SceneryOptions SceneryCheckBoxes() override;
-    void ProcessPendingEvents() override;
-    void SetStatusText(const std::string& text) override;
-    bool ConfirmConvertDamaged(const std::string& question) override;
-    bool ConfirmReplaceChanged(const std::string& question) override;
+    // For the edit-scenery command: the dialog's check boxes as they stand,
+    // and the window's side of its phases.
+    SceneryOptions SceneryCheckBoxes();
+    void ProcessPendingEvents();
+    void SetStatusText(const std::string& text);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -150,10 +149,7 @@ private:
     HACCEL shortcuts_ = nullptr;
     // The status bar's surface while a panel is drawn.
     HDC canvas_ = nullptr;
-    bool closePending_ = false;
     ProgramDescription program_;
-    // Each command's handler, by its id; a command without one does nothing.
-    std::map<std::string, std::function<void()>> handlers_;
     std::map<std::string, TMenuItem> items_;
     std::map<HWND, ToolPicture> buttonPictures_;
     std::map<std::string, HWND> buttons_;

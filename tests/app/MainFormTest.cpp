@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(MainForm->windowTitle(), kCaption);
         QCOMPARE(Q(MainForm->Doc.BaseCaption), kCaption);
         QVERIFY(MainForm->Doc.CurrentFileName.empty());
-        QCOMPARE(Summary(), QString());
+        // What to do first.
+        QCOMPARE(Summary(), QString::fromUtf8(StartText));
         QCOMPARE(MainForm->Doc.WorkStream.Size(), 0);
         for (QAction* a : {MainForm->OpenItem, MainForm->ExitItem, MainForm->About1})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
@@ -511,6 +512,38 @@ private slots:
         QVERIFY(decoded != park.Decoded());
         // The source file is untouched.
         QCOMPARE(*test::ReadFile(source.toStdString()), park.Encoded());
+    }
+
+    void savingATD4NameFromAnSV4KeepsTheEditsTrailer() {
+        const auto park = testkit::RealisticPark(60000, 5);
+        const QString source = Path("Forest.SV4");
+        const QString target = Path("Forest.TD4");
+        WriteGame(source, park.Encoded("Forest.SV4"));
+        OpenThroughDialog(source);
+        auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
+            d->MakeRoadsCheckBox->setChecked(true);
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+        MainForm->EditSceneryItemClick();
+        QVERIFY(*ok);
+        auto saved = test::WhenShown<QFileDialog>([&](QFileDialog* d) {
+            test::EnterFileName(d, target);
+            static_cast<QDialog*>(d)->accept();
+        });
+        MainForm->SaveItemClick();
+        QVERIFY(*saved);
+        // The bytes of the edit, as sv4tool convert --roads -o Forest.TD4
+        // writes them, and the same sentence.
+        Document expected;
+        expected.Initialise(kCaption.toStdString());
+        expected.Open(source.toStdString());
+        expected.EditScenery({true, false, false, false});
+        QCOMPARE(*test::ReadFile(target.toStdString()), Content(expected.WorkStream));
+        const std::string note = TrailerKindNote(false);
+        QVERIFY2(MainForm->Doc.Summary.size() > note.size() &&
+                     MainForm->Doc.Summary.compare(MainForm->Doc.Summary.size() - note.size(), note.size(), note) == 0,
+                 MainForm->Doc.Summary.c_str());
+        QVERIFY2(Summary().endsWith(QString::fromStdString(note)), qPrintable(Summary()));
     }
 
     void summaryAfterEachStep_data() {
@@ -1101,7 +1134,11 @@ private slots:
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) { d->OKBtn->click(); });
         MainForm->EditSceneryItemClick();
         QVERIFY(*ok);
-        QCOMPARE(report->text, QString("The park map in this file is incomplete; nothing was changed."));
+        // As the summary put it, and the status bar back to rest.
+        QCOMPARE(report->text,
+                 QString("This file is not a saved game (it does not decode to a park map); nothing was changed."));
+        QVERIFY2(Summary().contains("not a saved game (it does not decode to a park map)"), qPrintable(Summary()));
+        QCOMPARE(FirstPanel(), QString());
         QCOMPARE(Content(MainForm->Doc.WorkStream), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
         QVERIFY(MainForm->SaveBtn->isEnabled());
     }

@@ -31,6 +31,7 @@
 
 #include <cstring>
 
+#include "description/Program.h"
 #include "document/Edit.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
@@ -479,7 +480,7 @@ TEST(Sv4ToolConvert, PrintsTheCountsAndADryRunWritesNothing) {
     // The trailer follows the input's name; a TD4 output name gets a warning.
     r = Tool(dir, {"convert", "-o", "roads.td4", "roads.SV4"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(Contains(r.err, "roads.td4: the trailer follows the input's name roads.SV4")) << r.err;
+    EXPECT_EQ(r.err, "sv4tool convert: warning: roads.td4: " + TrailerKindNote(false) + "\n");
     EXPECT_EQ(ReadFile(dir / "roads.td4"), ReadFile(dir / "roads.SV4"));
 }
 
@@ -503,15 +504,31 @@ TEST(Sv4ToolConvert, AFileThatIsNoSavedGameIsReportedAndNotWritten) {
         const Bytes before = *ReadFile(dir / name);
         Result r = Tool(dir, {"convert", "--roads", "-o", "out.SV4", name});
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(Contains(r.err, name + ": The park map in this file is incomplete; nothing was changed")) << r.err;
-        // Said plainly, and no word of converting it all the same.
-        EXPECT_TRUE(Contains(r.err, std::string("(not a saved game: ") + reason + ")")) << r.err;
+        // In the words of the window's summary, and no word of converting
+        // it all the same.
+        EXPECT_TRUE(Contains(r.err, name + ": This file is not a saved game (" + reason + "); nothing was changed"))
+            << r.err;
         EXPECT_FALSE(Contains(r.err, "all the same")) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.SV4"));
         r = Tool(dir, {"convert", "--roads", "--in-place", name});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(ReadFile(dir / name), before);
     }
+}
+
+// A .SV4 converted into a .TD4 name: the bytes of the edit, whose trailer
+// was chosen by the input's name, and the sentence every front end says.
+TEST(Sv4ToolConvert, ATD4OutputKeepsTheEditsTrailerAndSaysSo) {
+    TempDir dir;
+    const Bytes park = testkit::RealisticPark(60000, 5).Encoded("Forest.SV4");
+    WriteFile(dir / "Forest.SV4", park);
+    const Result r = Tool(dir, {"convert", "--roads", "-o", "Forest.TD4", "Forest.SV4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "Forest.TD4"), ThroughTheEdit(dir / "Forest.SV4", {true, false, false, false}));
+    EXPECT_EQ(r.err, "sv4tool convert: warning: Forest.TD4: " + TrailerKindNote(false) + "\n");
+    // Under a name of the same kind nothing is said.
+    const Result same = Tool(dir, {"convert", "--roads", "-o", "Other.SV4", "Forest.SV4"});
+    EXPECT_EQ(same.err, "");
 }
 
 TEST(Sv4ToolConvert, SeveralFilesWithOneFailingWritesTheOthers) {
@@ -524,7 +541,7 @@ TEST(Sv4ToolConvert, SeveralFilesWithOneFailingWritesTheOthers) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(test::ListDir(dir.Path() / "out"), (std::vector<std::string>{"a.SV4", "c.SV4"}));
     EXPECT_EQ(ReadFile(dir / "out/c.SV4"), ThroughTheEdit(dir / "c.SV4", {true, false, false, false}));
-    EXPECT_TRUE(Contains(r.err, "bad.SV4: The park map in this file is incomplete"));
+    EXPECT_TRUE(Contains(r.err, "bad.SV4: This file is not a saved game (it does not decode to a park map)"));
     EXPECT_TRUE(Contains(r.err, "missing.SV4: Cannot open file missing.SV4"));
     EXPECT_TRUE(Contains(r.out, "a.SV4 -> out/a.SV4: roads 2\n"));
     EXPECT_TRUE(Contains(r.out, "c.SV4 -> out/c.SV4: roads "));

@@ -10,6 +10,7 @@
 
 #include "document/Document.h"
 #include "platform/Files.h"
+#include "testkit/Commands.h"
 #include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
@@ -21,30 +22,9 @@ using test::Bytes;
 using test::Hex;
 using test::TempDir;
 
-// Answers the question Save asks with answer, and records it.
-struct Host : CommandHost {
-    std::function<bool()> answer = [] { return false; };
-    std::vector<std::string> questions;
-
-    int ShowEditSceneryDialog() override { return 2; }
-    SceneryOptions SceneryCheckBoxes() override { return {}; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string&) override {}
-    bool ConfirmConvertDamaged(const std::string&) override { return false; }
-    bool ConfirmReplaceChanged(const std::string& question) override {
-        questions.push_back(question);
-        return answer();
-    }
-};
-
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+// Answers the question Save asks, and records it.
+using Host = testkit::Answers;
+using testkit::Message;
 
 const Bytes kOpened = Hex("01 02 03 04");
 const Bytes kEdited = Hex("0A 0B 0C 0D 0E");

@@ -43,15 +43,6 @@ ParkMap MapOfCoded(const std::vector<uint8_t>& coded) {
     return *ParkMap::FromDecoded(data.data(), data.size());
 }
 
-struct Host : CommandHost {
-    int result = 1;
-    SceneryOptions boxes;
-    int ShowEditSceneryDialog() override { return result; }
-    SceneryOptions SceneryCheckBoxes() override { return boxes; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string&) override {}
-    bool ConfirmConvertDamaged(const std::string&) override { return true; }
-};
 
 TEST(DocumentMap, OpenKeepsTheMapAndItsNotice) {
     TempDir dir;
@@ -111,13 +102,7 @@ TEST(DocumentMap, AnEditLeavesTheConvertedMap) {
     d.Initialise("QMV Save Game Modifier");
     d.Open(dir / "Forest.SV4");
     const ParkMap opened = *d.Map;
-    Host host;
-    host.boxes = {true, false, false, true};
-    host.result = 2;
-    d.EditScenery(host);
-    EXPECT_TRUE(SameMap(*d.Map, opened));
-    host.result = 1;
-    d.EditScenery(host);
+    d.EditScenery({true, false, false, true});
     ASSERT_TRUE(d.Map);
     EXPECT_TRUE(SameMap(*d.Map, MapOfCoded(test::Content(d.WorkStream))));
     EXPECT_FALSE(SameMap(*d.Map, opened));

@@ -7,6 +7,7 @@
 
 #include "document/Document.h"
 #include "platform/Files.h"
+#include "testkit/Commands.h"
 #include "tests/support/DocumentState.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
@@ -23,14 +24,7 @@ const std::string kCaption = "QMV Save Game Modifier";
 using Snapshot = test::DocumentState;
 const auto Take = test::StateOf;
 
-[[maybe_unused]] std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testkit::Message;
 
 TEST(Document, Titles) {
     // The name is the file's name as this system names it: on Windows "\\"
@@ -86,7 +80,7 @@ TEST(Document, StartState) {
     EXPECT_EQ(d.BaseCaption, kCaption);
     EXPECT_TRUE(d.CurrentFileName.empty());
     EXPECT_EQ(d.WorkStream.Size(), 0);
-    EXPECT_FALSE(d.SaveItemEnabled || d.SaveBtnEnabled || d.EditSceneryItemEnabled || d.EditBtnEnabled);
+    EXPECT_FALSE(d.Enabled(command::Save) || d.Enabled(command::EditScenery));
 }
 
 TEST(Document, OpenThenSaveCopiesByteForByte) {
@@ -101,7 +95,7 @@ TEST(Document, OpenThenSaveCopiesByteForByte) {
     d.Open(dir / "Forest.SV4");
     EXPECT_EQ(d.Title, kCaption + " - Forest");
     EXPECT_EQ(d.CurrentFileName, dir / "Forest.SV4");
-    EXPECT_TRUE(d.SaveItemEnabled && d.SaveBtnEnabled && d.EditSceneryItemEnabled && d.EditBtnEnabled);
+    EXPECT_TRUE(d.Enabled(command::Save) && d.Enabled(command::EditScenery));
     EXPECT_EQ(test::Content(d.WorkStream), content);
     EXPECT_EQ(d.WorkStream.Position(), 0);
 

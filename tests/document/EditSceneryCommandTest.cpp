@@ -21,7 +21,7 @@ using testkit::SceneryElement;
 
 // Stands in for the window: answers the dialog and records what the
 // command does, in order.
-struct FakeHost : CommandHost {
+struct FakeHost {
     int result = 1;
     SceneryOptions boxes;
     std::vector<std::string> log;
@@ -29,23 +29,29 @@ struct FakeHost : CommandHost {
     bool convertDamaged = false;
     std::vector<std::string> questions;
 
-    int ShowEditSceneryDialog() override {
+    virtual ~FakeHost() = default;
+    virtual void ProcessPendingEvents() { log.push_back("events"); }
+
+    // The window's Edit scenery: the dialog, its boxes, then the command.
+    EditOutcome Edit(Document& d) {
         log.push_back("dialog");
-        return result;
-    }
-    SceneryOptions SceneryCheckBoxes() override {
+        if (result != 1)
+            return EditOutcome::NotRun;
         log.push_back("boxes");
-        return boxes;
-    }
-    void ProcessPendingEvents() override { log.push_back("events"); }
-    void SetStatusText(const std::string& text) override {
-        status = text;
-        log.push_back(text);
-    }
-    bool ConfirmConvertDamaged(const std::string& question) override {
-        log.push_back("question");
-        questions.push_back(question);
-        return convertDamaged;
+        EditObserver observer;
+        observer.pendingEvents = [this] { ProcessPendingEvents(); };
+        observer.status = [this](const std::string& text) {
+            status = text;
+            log.push_back(text);
+        };
+        return d.EditScenery(
+            boxes,
+            [this](const std::string& question) {
+                log.push_back("question");
+                questions.push_back(question);
+                return convertDamaged;
+            },
+            observer);
     }
 };
 
@@ -85,8 +91,9 @@ Bytes LiteralCoded(const Bytes& data, bool trailerRight = true) {
 Document OpenedWith(const Bytes& coded, const std::string& name = "/parks/Forest.SV4") {
     Document d;
     d.Initialise("QMV Save Game Modifier");
-    test::Load(d.WorkStream, coded);
-    d.CurrentFileName = name;
+    MemoryStream bytes;
+    test::Load(bytes, coded);
+    d.Open(std::move(bytes), name);
     return d;
 }
 
@@ -97,7 +104,7 @@ TEST(EditSceneryCommand, RunsThePhasesInOrder) {
     host.boxes = {true, false, false, false};
     PainterLog painter(host.log);
     Progress = 0.7f;
-    d.EditScenery(host);
+    host.Edit(d);
     // The codec's own updates come between; keep one mark for each run of them.
     std::vector<std::string> steps;
     for (const auto& entry : host.log) {
@@ -107,9 +114,9 @@ TEST(EditSceneryCommand, RunsThePhasesInOrder) {
         else if (steps.back() != "updates")
             steps.push_back("updates");
     }
-    const std::vector<std::string> expected = {"dialog",   "events",  "Decoding", "updates",         "redraw 0.000000",
-                                               "events",   "Modifying", "boxes",  "events",          "Encoding",
-                                               "updates",  "redraw 0.000000", "Done"};
+    const std::vector<std::string> expected = {"dialog",   "boxes",     "events", "Decoding", "updates",
+                                               "redraw 0.000000",     "events", "Modifying", "events",
+                                               "Encoding", "updates",  "redraw 0.000000", "Done"};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(Progress, 0.0f);
 
@@ -129,7 +136,7 @@ TEST(EditSceneryCommand, CancelDoesNothing) {
     host.result = 2;
     PainterLog painter(host.log);
     Progress = 0.0f;
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(host.log, std::vector<std::string>{"dialog"});
     EXPECT_EQ(host.status, "hint");
     EXPECT_EQ(test::Content(d.WorkStream), before);
@@ -143,7 +150,7 @@ TEST(EditSceneryCommand, NoBoxesStillRunsEveryPhase) {
     const Bytes coded = LiteralCoded(data);
     Document d = OpenedWith(coded);
     FakeHost host;
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(host.status, "Done");
     EXPECT_TRUE(host.questions.empty());
     Bytes refreshed = data;
@@ -156,9 +163,9 @@ TEST(EditSceneryCommand, TwoRunsKeepBothConversions) {
     Document d = OpenedWith(park.Encoded());
     FakeHost host;
     host.boxes = {false, true, false, false};
-    d.EditScenery(host);
+    host.Edit(d);
     host.boxes = {false, false, true, false};
-    d.EditScenery(host);
+    host.Edit(d);
     const Bytes data = testkit::DecodeBytes(test::Content(d.WorkStream));
     EXPECT_EQ(data[park.ElementOffset(20, 0) + 4], 3);
     EXPECT_EQ(data[park.ElementOffset(30, 0) + 4], 1);
@@ -170,18 +177,18 @@ TEST(EditSceneryCommand, TrailerFollowsTheNameAtRunTime) {
     FakeHost host;
     {
         Document d = OpenedWith(park.Encoded(), "/parks/Track.td4");
-        d.EditScenery(host);
+        host.Edit(d);
         EXPECT_EQ(test::Content(d.WorkStream), park.Encoded("Track.td4"));
     }
     {
         // Run under an SV4 name, then save as TD4: the trailer stays SV4's.
         test::TempDir dir;
         Document d = OpenedWith(park.Encoded("a.td4"), "/parks/Forest.SV4");
-        d.EditScenery(host);
+        host.Edit(d);
         d.Save(dir / "Forest.TD4");
         EXPECT_EQ(test::ReadFile(dir / "Forest.TD4"), park.Encoded("Forest.SV4"));
         // The next run takes the TD4 name now current.
-        d.EditScenery(host);
+        host.Edit(d);
         EXPECT_EQ(test::Content(d.WorkStream), park.Encoded("Forest.TD4"));
     }
 }
@@ -197,15 +204,20 @@ TEST(EditSceneryCommand, IncompleteMapRestoresTheFileBytes) {
         host.boxes = {true, true, true, true};
         PainterLog painter(host.log);
         try {
-            d.EditScenery(host);
+            host.Edit(d);
             ADD_FAILURE() << "no error";
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), "The park map in this file is incomplete; nothing was changed");
+            // In the words of the summary.
+            EXPECT_EQ(std::string(e.what()), "This file is not a saved game (" + d.Facts->reason +
+                                                 "); nothing was changed");
+            EXPECT_NE(d.Summary.find("not a saved game (" + d.Facts->reason + ")"), std::string::npos) << d.Summary;
         }
         EXPECT_EQ(test::Content(d.WorkStream), coded);
-        EXPECT_EQ(host.status, "Modifying");
+        // Back to rest, not left on the phase that failed.
+        EXPECT_EQ(host.status, "");
         EXPECT_EQ(Progress, 0.0f);
-        EXPECT_EQ(host.log.back(), "redraw 0.000000");
+        ASSERT_GE(host.log.size(), 2u);
+        EXPECT_EQ(host.log[host.log.size() - 2], "redraw 0.000000");
         EXPECT_FALSE(d.Busy());
     }
 }
@@ -225,13 +237,15 @@ TEST(EditSceneryCommand, MemoryFailureRestoresTheFileBytes) {
         MemoryStream::SetCapacityLimitForTesting(c.limit);
         std::string message;
         try {
-            d.EditScenery(host);
+            host.Edit(d);
         } catch (const std::exception& e) {
             message = e.what();
         }
         MemoryStream::SetCapacityLimitForTesting(0);
         EXPECT_EQ(message, "Out of memory while expanding memory stream");
-        EXPECT_EQ(host.status, c.phase);
+        // Failed in that phase, and the panel is back to rest.
+        EXPECT_EQ(host.log.back(), "");
+        EXPECT_EQ(host.log[host.log.size() - 2], c.phase);
         EXPECT_EQ(test::Content(d.WorkStream), coded);
         EXPECT_EQ(Progress, 0.0f);
     }
@@ -263,7 +277,7 @@ TEST(EditSceneryCommand, DamagedFileIsConvertedOnlyWhenThePlayerSaysSo) {
             host.convertDamaged = yes;
             PainterLog painter(host.log);
             Progress = 0.5f;
-            d.EditScenery(host);
+            host.Edit(d);
             ASSERT_EQ(host.questions.size(), 1u);
             EXPECT_EQ(host.questions[0], DamagedQuestion("Forest.SV4", c.reason));
             EXPECT_NE(host.questions[0].find("Forest.SV4 is damaged: " + std::string(c.reason)), std::string::npos);
@@ -305,15 +319,15 @@ TEST(EditSceneryCommand, NothingElseRunsWhileBusy) {
             EXPECT_TRUE(doc->Busy());
             doc->Open(path);
             doc->Save(path + ".saved");
-            FakeHost inner;
-            doc->EditScenery(inner);
-            EXPECT_TRUE(inner.log.empty());
+            EXPECT_EQ(doc->EditScenery({true, true, true, true}), EditOutcome::NotRun);
+            for (const char* id : {command::Open, command::Save, command::EditScenery, command::Exit, command::About})
+                EXPECT_FALSE(doc->MayRun(id)) << id;
         }
     } host;
     host.doc = &d;
     host.path = dir / "other.SV4";
     host.boxes = {true, false, false, false};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(host.status, "Done");
     EXPECT_EQ(d.CurrentFileName, "/parks/Forest.SV4");
     EXPECT_EQ(test::ListDir(dir.Path()), std::vector<std::string>{"other.SV4"});
@@ -366,7 +380,7 @@ TEST(EditSceneryCommand, SummaryAfterEachStep) {
             host.boxes = {true, false, true, false};
             host.convertDamaged = yes;
             try {
-                d.EditScenery(host);
+                host.Edit(d);
             } catch (const std::exception& e) {
                 EXPECT_FALSE(c.converts) << e.what();
             }
@@ -390,7 +404,7 @@ TEST(EditSceneryCommand, SummaryAfterEachStep) {
     Document d = OpenedWith(empty.Encoded());
     FakeHost host;
     host.boxes = {true, true, true, true};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_TRUE(contains(d.Summary, "Nothing was changed.")) << d.Summary;
     EXPECT_TRUE(contains(d.Summary, "Not saved yet")) << d.Summary;
 }
@@ -403,28 +417,28 @@ TEST(EditSceneryCommand, ASecondEditThatChangesNothingSaysTheFirstIsNotSaved) {
     d.Open(dir / "Forest.SV4");
     FakeHost host;
     host.boxes = {true, false, false, false};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(d.Summary, "Changed: 1 path tile became a road.\nNot saved yet: File > Save...");
     EXPECT_TRUE(d.Unsaved());
-    d.EditScenery(host); // no paths left
+    host.Edit(d); // no paths left
     EXPECT_EQ(d.Summary, "Nothing more was changed.\nThe earlier changes are not saved yet: File > Save...");
     // A change after that is reported as usual.
     host.boxes = {false, true, false, false};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(d.Summary, "Changed: 1 Sphinx became a house.\nNot saved yet: File > Save...");
 
     // Once saved, or opened afresh, nothing earlier is waiting.
     d.Save(dir / "Saved.SV4");
     EXPECT_FALSE(d.Unsaved());
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(d.Summary, "Nothing was changed.\nNot saved yet: File > Save...");
     host.boxes = {false, false, true, false};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_TRUE(d.Unsaved());
     d.Open(dir / "Forest.SV4");
     EXPECT_FALSE(d.Unsaved());
     host.boxes = {false, false, false, false};
-    d.EditScenery(host);
+    host.Edit(d);
     EXPECT_EQ(d.Summary, "Nothing was changed.\nNot saved yet: File > Save...");
 }
 

@@ -26,17 +26,9 @@ using test::CodedOffsetOf;
 namespace fs = std::filesystem;
 
 const std::string kCaption = "QMV Save Game Modifier";
-const std::string kIncomplete = "The park map in this file is incomplete; nothing was changed.";
+// In the words of the file's summary, whose reason stands for %r.
+const std::string kIncomplete = "This file is not a saved game (%r); nothing was changed.";
 const std::string kOutOfMemory = "Out of memory while expanding memory stream.";
-
-struct Host : CommandHost {
-    std::string status = "hint";
-    int ShowEditSceneryDialog() override { return 1; }
-    SceneryOptions SceneryCheckBoxes() override { return {true, true, true, true}; }
-    void ProcessPendingEvents() override {}
-    void SetStatusText(const std::string& text) override { status = text; }
-    bool ConfirmConvertDamaged(const std::string&) override { return false; }
-};
 
 // ---- the saved games the rows are made of --------------------------------
 
@@ -149,7 +141,8 @@ struct Row {
     // As the user sees it; "%s" stands for the path.
     std::string message;
     Fault fault = Fault::None;
-    // Edit scenery: the phase named in the status bar when it failed.
+    // Edit scenery: the last phase named in the status bar before it failed
+    // (the bar is back to rest afterwards).
     const char* status = nullptr;
 };
 
@@ -325,7 +318,9 @@ class FaultTable : public ::testing::TestWithParam<size_t> {};
 std::string RunCommand(const Row& row, Document& d, const std::string& path, size_t memoryLimit,
                        const std::string& spare) {
     const DocumentState before = StateOf(d);
-    Host host;
+    std::vector<std::string> phases = {"hint"};
+    EditObserver observer;
+    observer.status = [&phases](const std::string& text) { phases.push_back(text); };
     std::string shown = "(no error)";
     // Only Edit scenery draws progress; it must leave the bar empty.
     const float progressBefore = row.command == Command::EditScenery ? 0.25f : Progress;
@@ -340,7 +335,7 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
             d.Save(path);
             break;
         case Command::EditScenery:
-            d.EditScenery(host);
+            d.EditScenery({true, true, true, true}, {}, observer);
             break;
         }
     } catch (const std::exception& e) {
@@ -352,14 +347,18 @@ std::string RunCommand(const Row& row, Document& d, const std::string& path, siz
     std::string expected = row.message;
     if (const auto at = expected.find("%s"); at != std::string::npos)
         expected.replace(at, 2, path);
+    if (const auto at = expected.find("%r"); at != std::string::npos)
+        expected.replace(at, 2, d.Facts ? d.Facts->reason : d.FactsError);
     if (shown != expected)
         return "the user sees \"" + shown + "\" instead of \"" + expected + "\"";
     if (!(StateOf(d) == before))
         return "the document changed";
     if (d.Busy())
         return "the document stays busy";
-    if (row.status && host.status != row.status)
-        return "the status shows \"" + host.status + "\" instead of \"" + row.status + "\"";
+    if (row.status && *row.status && (phases.size() < 2 || phases[phases.size() - 2] != row.status))
+        return "the edit did not fail in \"" + std::string(row.status) + "\"";
+    if (row.command == Command::EditScenery && phases.size() > 1 && phases.back() != "")
+        return "the status shows \"" + phases.back() + "\" after the edit, not the rest it returns to";
     if (row.command == Command::EditScenery && Progress != 0.0f)
         return "the progress bar is not empty";
     if (row.command != Command::EditScenery && Progress != progressBefore)

@@ -16,10 +16,10 @@ struct DocumentState {
     Bytes work;
     std::filesystem::path name;
     std::string title;
-    bool flags[4];
+    bool flags[2];
     std::string summary;
     bool operator==(const DocumentState& o) const {
-        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 4, o.flags) &&
+        return work == o.work && name == o.name && title == o.title && std::equal(flags, flags + 2, o.flags) &&
                summary == o.summary;
     }
 };
@@ -28,7 +28,7 @@ inline DocumentState StateOf(const Document& d) {
     return {Content(d.WorkStream),
             d.CurrentFileName,
             d.Title,
-            {d.SaveItemEnabled, d.SaveBtnEnabled, d.EditSceneryItemEnabled, d.EditBtnEnabled},
+            {d.Enabled(command::Save), d.Enabled(command::EditScenery)},
             d.Summary};
 }
 

@@ -9,7 +9,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const http = require("http");
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const { chromium } = require("playwright-core");
 const fflate = require("fflate");
 
@@ -277,7 +277,7 @@ for (const where of ["http", "file"]) {
       await page.getByRole("button", { name: "No" }).click();
       await card(page, "Dropped.SV4").waitFor();
       await page.waitForFunction(() => /Gone/.test(document.querySelector("#note").textContent));
-      assert.equal(await page.locator("#note").innerText(), "Cannot open file Gone.SV4: the browser could not read it.");
+      assert.match(await page.locator("#note").innerText(), /^Cannot open file Gone\.SV4: .+\.$/);
       assert.equal(await page.locator("li.file").count(), 3);
       // The message goes with the next thing the page does.
       await open(page, [sample(14, "Later.SV4")]);
@@ -528,6 +528,45 @@ test("twenty parks, the zip of all of them, and each byte for byte as sv4tool", 
   await page.context().close();
 });
 
+test("Save as... a .TD4 name from a .SV4: the edit's bytes and sv4tool's sentence", async () => {
+  const page = await newPage(origin + "/");
+  // The system's save picker, answered with a .TD4 name.
+  await page.evaluate(() => {
+    window.showSaveFilePicker = async () => ({
+      name: "Forest.TD4",
+      createWritable: async () => {
+        const parts = [];
+        return {
+          // One by one: spread into one call, a park is too many arguments.
+          write: async (bytes) => {
+            for (const b of bytes) parts.push(b);
+          },
+          close: async () => { window.savedBytes = parts; },
+        };
+      },
+    });
+  });
+  const file = sample(1, "Forest.SV4");
+  await open(page, [file]);
+  const c = card(page, "Forest.SV4");
+  await choose(page, 1);
+  await editAll(page);
+  assert.match(await c.locator(".summary").innerText(), /\nNot saved yet: Save below downloads it\.$/);
+  await c.getByRole("button", { name: "Save as..." }).click();
+  await page.waitForFunction(() => Array.isArray(window.savedBytes));
+  const saved = Buffer.from(await page.evaluate(() => window.savedBytes));
+  const target = path.join(work, "page-Forest.TD4");
+  const tool = spawnSync(SV4TOOL, ["convert", "--roads", "--force", "-o", target, file]);
+  assert.equal(tool.status, 0, String(tool.stderr));
+  assert.ok(saved.equals(fs.readFileSync(target)), "the page saved other bytes than sv4tool");
+  const sentence = String(tool.stderr).trim().replace("sv4tool convert: warning: " + target + ": ", "");
+  assert.ok(sentence.length > 0 && !sentence.startsWith("sv4tool"), String(tool.stderr));
+  await page.waitForFunction(() => document.querySelector(".summary").innerText.startsWith("Saved as Forest.TD4."));
+  assert.equal(await c.locator(".summary").innerText(), "Saved as Forest.TD4.\n" + sentence);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test("refusals in the desktop's words: not a saved game, a decode bomb", async () => {
   const page = await newPage(origin + "/");
   const text = path.join(work, "in", "hello.txt");
@@ -541,7 +580,9 @@ test("refusals in the desktop's words: not a saved game, a decode bomb", async (
     /not a saved game \(This file would decode to 1\.1 GB, far more than any saved game; nothing was changed\)\.$/);
   assert.equal(await b.locator(".map").isVisible(), false);
   await editAll(page);
-  assert.equal(await t.locator(".failure").innerText(), "The park map in this file is incomplete; nothing was changed.");
+  // As the summary said it.
+  const reason = (await t.locator(".summary").innerText()).match(/not a saved game \((.*)\)\.$/)[1];
+  assert.equal(await t.locator(".failure").innerText(), "This file is not a saved game (" + reason + "); nothing was changed.");
   assert.equal(await b.locator(".failure").innerText(),
     "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.");
   // Nothing of theirs is offered; the saved game beside them is converted.

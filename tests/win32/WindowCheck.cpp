@@ -4,7 +4,13 @@
 //       writes a synthetic park with paths to convert;
 //   window-check expect IN NAME OUT
 //       passes when OUT is a sound saved game holding exactly what Edit
-//       scenery with only the road box ticked makes of IN opened as NAME.
+//       scenery with only the road box ticked makes of IN opened as NAME;
+//   window-check note TITLE
+//       passes when the summary of the window titled TITLE ends with the
+//       sentence a save under a TD4 name of a park edited under another
+//       name gets.
+#include <windows.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "description/Program.h"
 #include "document/Edit.h"
 #include "document/Inspect.h"
 #include "platform/MemoryStream.h"
@@ -61,6 +68,29 @@ int Expect(const std::filesystem::path& in, const std::string& name, const std::
     return 0;
 }
 
+int Note(const std::wstring& title) {
+    HWND window = FindWindowW(L"QmvMainForm", title.c_str());
+    if (!window) {
+        std::fprintf(stderr, "no main window of that title\n");
+        return 1;
+    }
+    std::string summary;
+    for (HWND child = nullptr; (child = FindWindowExW(window, child, L"STATIC", nullptr));) {
+        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+        for (wchar_t c : text)
+            if (c != L'\r')
+                summary += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    const std::string note = qmv::TrailerKindNote(false);
+    if (summary.size() < note.size() || summary.compare(summary.size() - note.size(), note.size(), note) != 0) {
+        std::fprintf(stderr, "the summary does not end with the sentence: %s\n", summary.c_str());
+        return 1;
+    }
+    std::printf("the summary says: %s\n", note.c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -70,7 +100,9 @@ int wmain(int argc, wchar_t** argv) {
             return Sample(argv[2]);
         if (command == L"expect" && argc == 5)
             return Expect(argv[2], std::filesystem::path(argv[3]).string(), argv[4]);
-        std::fprintf(stderr, "usage: window-check sample OUT | expect IN NAME OUT\n");
+        if (command == L"note" && argc == 3)
+            return Note(argv[2]);
+        std::fprintf(stderr, "usage: window-check sample OUT | expect IN NAME OUT | note TITLE\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "window-check: %s\n", e.what());

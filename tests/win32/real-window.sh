@@ -104,6 +104,18 @@ keys_to "$report" Return
 TIMEOUT=10 poll no_window "QMV Save Game Modifier" || fail "the refusal of NUL did not close"
 wait_window "$MAIN_TITLE" > /dev/null
 
+# The same park saved under a TD4 name: the very bytes of the edit, whose
+# trailer was made for the .SV4 name it had, and the summary says so.
+dialog="$(open_with_keys "Save As" alt+f s)"
+xdotool windowfocus --sync "$dialog"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 15 "$(win "$WORK")\\converted.TD4"
+xdotool key Return
+TIMEOUT=30 poll test -f "$WORK/converted.TD4" || fail "no converted.TD4 was saved"
+cmp -s "$WORK/converted.TD4" "$WORK/converted.SV4" || fail "the TD4 name got other bytes than the edit's"
+TIMEOUT=10 poll wine "$CHECK" note "$MAIN_TITLE" > "$WORK/note.log" 2>&1 < /dev/null ||
+    fail "$(cat "$WORK/note.log")"
+
 # Alt+X ends the program.
 keys_to "$(wait_window "$MAIN_TITLE")" alt+x
 TIMEOUT=20 poll program_gone || fail "the program did not end after Alt+X"

@@ -306,7 +306,7 @@ void TMainForm::EditSceneryItemClick() {
         if (EditSceneryDlg->exec() != 1)
             return;
         Doc.EditScenery(
-            SceneryCheckBoxes(), [](const std::string& question) { return AskQuestion(QString::fromStdString(question)); },
+            EditSceneryDlg->Options(), [](const std::string& question) { return AskQuestion(QString::fromStdString(question)); },
             {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
     });
     if (Doc.TakePendingClose())
@@ -325,17 +325,6 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* statusBar, TStatusPanel*, const T
     const int h = rect.Bottom - rect.Top;
     canvas->fillRect(QRect(rect.Left, rect.Top, x - rect.Left, h), QColor(0, 0, 255));
     canvas->fillRect(QRect(x, rect.Top, rect.Right - x, h), statusBar->palette().color(QPalette::Button));
-}
-
-SceneryOptions TMainForm::SceneryCheckBoxes() {
-    SceneryOptions options;
-    if (EditSceneryDlg) {
-        const QCheckBox* boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
-                                    EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
-        for (size_t i = 0; i < SceneryChoices.size(); ++i)
-            options.*SceneryChoices[i].option = boxes[i]->isChecked();
-    }
-    return options;
 }
 
 void TMainForm::ProcessPendingEvents() {

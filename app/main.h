@@ -79,9 +79,7 @@ public:
     // dropped onto the window); everything else is as in Open.
     void OpenDroppedFile(const QString& path);
 
-    // For the edit-scenery command: the dialog's check boxes as they stand,
-    // and the window's side of its phases.
-    SceneryOptions SceneryCheckBoxes();
+    // The window's side of Edit scenery's phases.
     void ProcessPendingEvents();
     void SetStatusText(const std::string& text);
 

@@ -46,11 +46,9 @@ int Convert(const Arguments& args) {
         throw UsageError("-o takes one input file; use -d DIR for several");
 
     SceneryOptions options;
-    bool anyConversion = false;
-    for (const Conversion& c : Conversions()) {
-        options.*c.choice->option = args.IsSet(c.flag);
-        anyConversion = anyConversion || options.*c.choice->option;
-    }
+    for (const Conversion& c : Conversions)
+        options.*c.Option() = args.IsSet(c.flag);
+    const bool anyConversion = AnyConversion(options);
 
     OutputPolicy outputs(files, args.IsSet("force"), true);
     Console console(files.size());
@@ -158,8 +156,8 @@ same, with a warning. The other files are still converted (exit code 1).
 std::vector<OptionSpec> Options() {
     // A flag for each check box of the dialog, under its caption.
     std::vector<OptionSpec> options;
-    for (const Conversion& c : Conversions())
-        options.push_back({{c.flag}, "", std::string(c.choice->caption) + "."});
+    for (const Conversion& c : Conversions)
+        options.push_back({{c.flag}, "", std::string(c.caption) + "."});
     options.insert(options.end(), {
                                       {{"o", "output"}, "OUT", "Writes the one input's result to OUT."},
                                       {{"d", "directory"}, "DIR", "Writes each result into DIR under its file name."},

@@ -4,15 +4,14 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <iterator>
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include "cli/Command.h"
 #include "cli/Console.h"
 #include "cli/MapPicture.h"
 #include "cli/Output.h"
-#include "description/EditScenery.h"
+#include "description/Conversions.h"
 #include "document/ParkMap.h"
 #include "savegame/SaveGame.h"
 
@@ -20,10 +19,14 @@ namespace qmv::cli {
 
 namespace {
 
-// The switches of the conversions, in the order of SceneryChoices; the same
-// as convert's.
-constexpr const char* kConversionFlags[] = {"roads", "sphinx", "mine-shaft", "repair"};
-static_assert(std::size(kConversionFlags) == std::tuple_size_v<decltype(SceneryChoices)>);
+// The switches of the conversions, as convert's: "--roads", joined.
+std::string ConversionSwitches(const char* before, const char* between, const char* beforeLast) {
+    std::string text;
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == Conversions.size() ? beforeLast : between) + before + "--" +
+                Conversions[i].flag + (before[0] == '[' ? "]" : "");
+    return text;
+}
 
 bool EndsInPng(const std::string& name) {
     if (name.size() < 4)
@@ -49,11 +52,10 @@ int Map(const Arguments& args) {
                              s);
     }
     MapView view;
-    for (size_t i = 0; i < SceneryChoices.size(); ++i)
-        view.chosen.*SceneryChoices[i].option = args.IsSet(kConversionFlags[i]);
+    for (const Conversion& c : Conversions)
+        view.chosen.*c.Option() = args.IsSet(c.flag);
     view.after = args.IsSet("after");
-    const bool chosen = view.chosen.MakeRoads || view.chosen.SphinxToHouse || view.chosen.MineShaftToHouse ||
-                        view.chosen.RepairVandalism;
+    const bool chosen = AnyConversion(view.chosen);
     const OutputPolicy outputs({file}, args.IsSet("force"), false);
     return RunOneFile("map", file, [&](Console& console) {
         outputs.Check(out);
@@ -77,14 +79,14 @@ int Map(const Arguments& args) {
 std::string Details() {
     std::string t = "One square of N x N pixels per tile (default 4), tile row * 128 + column,\n"
                     "row 0 at the top. A tile takes the colour of the first of these that it holds:\n";
-    for (const auto& entry : kTileLegend) {
+    for (const auto& entry : TileLegend()) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "#%06X", entry.rgb);
         t += "  " + std::string(hex) + "  " + entry.name + "\n";
     }
     char mark[16];
     std::snprintf(mark, sizeof mark, "#%06X", kMarkColour);
-    t += "With --roads, --sphinx, --mine-shaft or --repair:\n"
+    t += "With " + ConversionSwitches("", ", ", " or ") + ":\n"
          "  " + std::string(mark) + "  " + kMarkLegend + "\n"
          "           (the whole square at --scale 1 or 2)\n"
          "With --after, each tile takes the colour of what they leave on it.\n"
@@ -92,27 +94,28 @@ std::string Details() {
     return t;
 }
 
-OptionSpec ConversionOption(size_t i) {
-    return {{kConversionFlags[i]}, "", std::string("Marks the tiles that \"") + SceneryChoices[i].caption + "\" changes."};
+std::vector<OptionSpec> Options() {
+    std::vector<OptionSpec> options = {
+        {{"o", "output"}, "OUT.png", "The PNG file."},
+        {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxPixelsPerTile) + " (default 4)."},
+    };
+    for (const Conversion& c : Conversions)
+        options.push_back({{c.flag}, "", std::string("Marks the tiles that \"") + c.caption + "\" changes."});
+    options.push_back({{"after"}, "", "Draws the map as the chosen conversions would leave it."});
+    options.push_back(ForceOption());
+    return options;
 }
 
 } // namespace
 
 const CommandEntry& MapCommand() {
+    static const std::string arguments =
+        "FILE -o OUT.png [--scale N] " + ConversionSwitches("[", " ", " ") + " [--after]";
     static const CommandEntry entry{
-        "FILE -o OUT.png [--scale N] [--roads] [--sphinx] [--mine-shaft] [--repair] [--after]",
+        arguments.c_str(),
         "draws the park map as a PNG picture",
         Details(),
-        {
-            {{"o", "output"}, "OUT.png", "The PNG file."},
-            {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxPixelsPerTile) + " (default 4)."},
-            ConversionOption(0),
-            ConversionOption(1),
-            ConversionOption(2),
-            ConversionOption(3),
-            {{"after"}, "", "Draws the map as the chosen conversions would leave it."},
-            ForceOption(),
-        },
+        Options(),
         "The saved game to read.",
         Map,
     };

@@ -28,11 +28,11 @@ int Sample(const Arguments& args) {
         outputs.Check(out);
         const sample::SavedGameBuilder park = sample::BuildSamplePark(seed);
         const std::vector<uint8_t> decoded = park.Decoded();
-        const SceneryReport r = SurveyScenery(decoded.data(), decoded.size(), AllConversions());
+        const SceneryReport r = SurveyScenery(decoded.data(), decoded.size(), kAllConversions);
         const std::vector<uint8_t> coded = park.Encoded(out);
         WriteOutput(out, coded.data(), coded.size());
         console.Out(out + ": sample park, seed " + std::to_string(seed) + ", " + ByteCount(coded.size()) +
-                    "; the conversions would change " + Counts(r, AllConversions()) + "\n");
+                    "; the conversions would change " + Counts(r, kAllConversions) + "\n");
     });
 }
 

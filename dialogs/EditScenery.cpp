@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QPushButton>
 
+#include "description/Conversions.h"
 #include "description/EditScenery.h"
 #include "dialogs/Layout.h"
 #include "dialogs/ParkMapView.h"
@@ -19,6 +20,8 @@ constexpr int kClientHeight = 214;
 // The map's margins: level with the first box, and as far from the edges.
 constexpr int kMapTop = 16;
 constexpr int kMapMargin = 16;
+// The check boxes, one under the other.
+constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -55,42 +58,45 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
 
     OKBtn = MakeButton(this, OKCaption, 79, 180);
     CancelBtn = MakeButton(this, CancelCaption, 159, 180);
-    MakeRoadsCheckBox = MakeCheckBox(this, SceneryChoices[0].caption, 24, 16, 249, 17);
-    SphinxToHouseCheckBox = MakeCheckBox(this, SceneryChoices[1].caption, 24, 40, 193, 17);
-    MineShaftToHouseCheckBox = MakeCheckBox(this, SceneryChoices[2].caption, 24, 64, 185, 17);
-    RepairVandalismCheckBox = MakeCheckBox(this, SceneryChoices[3].caption, 24, 88, 193, 17);
     OKBtn->setObjectName("OKBtn");
     CancelBtn->setObjectName("CancelBtn");
-    MakeRoadsCheckBox->setObjectName("MakeRoadsCheckBox");
-    SphinxToHouseCheckBox->setObjectName("SphinxToHouseCheckBox");
-    MineShaftToHouseCheckBox->setObjectName("MineShaftToHouseCheckBox");
-    RepairVandalismCheckBox->setObjectName("RepairVandalismCheckBox");
-
-    for (QCheckBox* box : {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox, RepairVandalismCheckBox})
-        connect(box, &QCheckBox::toggled, this, [this] {
-            const QCheckBox* boxes[] = {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox,
-                                        RepairVandalismCheckBox};
-            SceneryOptions shown;
-            for (size_t i = 0; i < SceneryChoices.size(); ++i)
-                shown.*SceneryChoices[i].option = boxes[i]->isChecked();
-            ParkMapPanel->SetChosen(shown);
-        });
+    for (size_t i = 0; i < Conversions.size(); ++i) {
+        const Conversion& c = Conversions[i];
+        CheckBoxes[i] = MakeCheckBox(this, c.caption, kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
+        CheckBoxes[i]->setObjectName(c.checkBox);
+        connect(CheckBoxes[i], &QCheckBox::toggled, this, [this] { ParkMapPanel->SetChosen(Options()); });
+    }
 
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 
     setTabOrder(OKBtn, CancelBtn);
-    setTabOrder(CancelBtn, MakeRoadsCheckBox);
-    setTabOrder(MakeRoadsCheckBox, SphinxToHouseCheckBox);
-    setTabOrder(SphinxToHouseCheckBox, MineShaftToHouseCheckBox);
-    setTabOrder(MineShaftToHouseCheckBox, RepairVandalismCheckBox);
+    QWidget* previous = CancelBtn;
+    for (QCheckBox* box : CheckBoxes) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
     OKBtn->setFocus();
 }
 
 TEditSceneryDlg::~TEditSceneryDlg() {
     if (EditSceneryDlg == this)
         EditSceneryDlg = nullptr;
+}
+
+QCheckBox* TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        if (Conversions[i].Option() == option)
+            return CheckBoxes[i];
+    return nullptr;
+}
+
+SceneryOptions TEditSceneryDlg::Options() const {
+    SceneryOptions o;
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        o.*Conversions[i].Option() = CheckBoxes[i]->isChecked();
+    return o;
 }
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <optional>
 #include <string>
 
 #include "document/ParkMap.h"
+#include "scenery/Scenery.h"
 
 class QCheckBox;
 class QPushButton;
@@ -23,13 +25,16 @@ public:
 
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    QCheckBox* MakeRoadsCheckBox;
-    QCheckBox* SphinxToHouseCheckBox;
-    QCheckBox* MineShaftToHouseCheckBox;
-    QCheckBox* RepairVandalismCheckBox;
+    // One for each row of Conversions, in its order, named as the row says
+    // (MakeRoadsCheckBox...).
+    std::array<QCheckBox*, kConversionCount> CheckBoxes{};
     // Beside the boxes: the open file's map, marking what the ticked boxes
     // would change.
     ParkMapView* ParkMapPanel;
+
+    QCheckBox* CheckBoxOf(bool SceneryOptions::*option) const;
+    // The boxes as they stand now.
+    SceneryOptions Options() const;
 
     // The map to show at the next showings; notice: MapNotice of the file.
     void ShowMap(const std::optional<ParkMap>& map, const std::string& notice);

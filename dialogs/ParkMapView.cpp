@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace qmv {
@@ -42,14 +43,18 @@ int ParkMapView::Side() const {
     return static_cast<int>(std::ceil(kMapSide * PixelsPerTile() / devicePixelRatioF() - 1e-9));
 }
 
-int ParkMapView::PlacedHeight() const { return Side() + 4 + 2 * LineHeight(this); }
+int ParkMapView::PlacedHeight() const { return Side() + 4 + countsHeight_ + LineHeight(this); }
 
 void ParkMapView::Place(int left, int top, int lineWidth) {
     const int side = Side();
     setGeometry(left, top, side, side);
     const int h = LineHeight(this);
-    Line->setGeometry(left, top + side + 4, lineWidth, h);
-    Notice->setGeometry(left, top + side + 4 + h, lineWidth, h);
+    // With every box ticked the counts take more than two lines.
+    const QRect longest = Line->fontMetrics().boundingRect(
+        QRect(0, 0, lineWidth, 100000), Qt::AlignLeft | Qt::TextWordWrap, QString::fromStdString(LongestCountsLine()));
+    countsHeight_ = std::max(h, longest.height());
+    Line->setGeometry(left, top + side + 4, lineWidth, countsHeight_);
+    Notice->setGeometry(left, top + side + 4 + countsHeight_, lineWidth, h);
 }
 
 void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {

@@ -58,6 +58,8 @@ private:
     MapLines lines_;
     QImage picture_;
     bool pictureStale_ = true;
+    // The line's height: room for the longest counts line.
+    int countsHeight_ = 0;
 };
 
 } // namespace qmv

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "description/Conversions.h"
 #include "document/Words.h"
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
@@ -291,9 +292,9 @@ EditOutcome Document::EditScenery(const SceneryOptions& options, const Question&
     trailerForTD4_ = HasTD4Extension(ExtractFileName(fileName));
     const bool earlierUnsaved = unsaved_;
     SetSummary(EditSummary(*report, options, earlierUnsaved, *notSaved_));
-    const SceneryReport& r = *report;
-    unsaved_ = earlierUnsaved || (options.MakeRoads && r.Roads) || (options.SphinxToHouse && r.Sphinxes) ||
-               (options.MineShaftToHouse && r.MineShafts) || (options.RepairVandalism && r.Repairs);
+    unsaved_ = earlierUnsaved;
+    for (const Conversion& c : Conversions)
+        unsaved_ = unsaved_ || (c.Chosen(options) && (*report).*c.Count());
     return EditOutcome::Done;
 }
 
@@ -322,16 +323,10 @@ std::string OpenSummary(const std::string& fileName, size_t size, const FileFact
     text += ".";
     if (!facts->survey.MapComplete)
         return text;
-    const SceneryReport& r = facts->survey;
     std::vector<std::string> parts;
-    if (r.Roads)
-        parts.push_back(Plural(r.Roads, "path tile", "path tiles"));
-    if (r.Sphinxes)
-        parts.push_back(Plural(r.Sphinxes, "Sphinx", "Sphinxes"));
-    if (r.MineShafts)
-        parts.push_back(Plural(r.MineShafts, "mine shaft", "mine shafts"));
-    if (r.Repairs)
-        parts.push_back(Plural(r.Repairs, "vandalized object", "vandalized objects"));
+    for (const Conversion& c : Conversions)
+        if (const size_t n = facts->survey.*c.Count())
+            parts.push_back(Plural(n, c.canConvert.one, c.canConvert.many));
     if (parts.empty())
         return text + "\nNothing to convert.";
     return text + "\nCan be converted: " + JoinList(parts) + ".";
@@ -340,14 +335,9 @@ std::string OpenSummary(const std::string& fileName, size_t size, const FileFact
 std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool earlierUnsaved,
                         const NotSavedWords& notSaved) {
     std::vector<std::string> parts;
-    if (o.MakeRoads && r.Roads)
-        parts.push_back(Plural(r.Roads, "path tile became a road", "path tiles became roads"));
-    if (o.SphinxToHouse && r.Sphinxes)
-        parts.push_back(Plural(r.Sphinxes, "Sphinx became a house", "Sphinxes became houses"));
-    if (o.MineShaftToHouse && r.MineShafts)
-        parts.push_back(Plural(r.MineShafts, "mine shaft became a house", "mine shafts became houses"));
-    if (o.RepairVandalism && r.Repairs)
-        parts.push_back(Plural(r.Repairs, "vandalized object was repaired", "vandalized objects were repaired"));
+    for (const Conversion& c : Conversions)
+        if (c.Chosen(o) && r.*c.Count())
+            parts.push_back(Plural(r.*c.Count(), c.converted.one, c.converted.many));
     if (parts.empty() && earlierUnsaved)
         return std::string("Nothing more was changed.\n") + notSaved.earlierNotSaved;
     const std::string changed = parts.empty() ? "Nothing was changed." : "Changed: " + JoinList(parts) + ".";

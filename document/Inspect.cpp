@@ -141,7 +141,7 @@ FileFacts InspectBytes(const uint8_t* data, size_t size, const std::string& name
     }
     f.nameTakes = AddendOf(TrailerAddend(name, innerAfterEncoding));
 
-    f.survey = SurveyScenery(decoded, decodedSize, SceneryOptions{true, true, true, true});
+    f.survey = SurveyScenery(decoded, decodedSize, kAllConversions);
     if (f.survey.MapComplete)
         f.map = ParkMap::FromDecoded(decoded, decodedSize);
 

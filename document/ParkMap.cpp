@@ -4,82 +4,113 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "description/Conversions.h"
 #include "document/Inspect.h"
 #include "document/Words.h"
 
 namespace qmv {
 
-unsigned TileColour(TileClass cls) {
-    for (const auto& entry : kTileLegend)
-        if (entry.cls == cls)
-            return entry.rgb;
-    return 0;
+namespace {
+
+constexpr auto kConversionIndices = std::make_index_sequence<kConversionCount>{};
+
+// A conversion of paths: said with the tile's paths, and drawn over them.
+constexpr bool OnPaths(const ElementRule& rule) {
+    return (rule.mask & kKindBits) == kKindBits && (rule.value & kKindBits) == kKindPath;
+}
+
+struct LegendRow {
+    TileLegendEntry entry;
+    int conversion; // its index in Conversions; -1 for the two grounds
+};
+
+const std::vector<LegendRow>& Legend() {
+    static const std::vector<LegendRow> legend = [] {
+        std::vector<LegendRow> rows;
+        for (size_t i = 0; i < Conversions.size(); ++i)
+            rows.push_back({{Conversions[i].rgb, Conversions[i].legend}, int(i)});
+        std::stable_sort(rows.begin(), rows.end(), [](const LegendRow& a, const LegendRow& b) {
+            return Conversions[size_t(a.conversion)].mapPriority > Conversions[size_t(b.conversion)].mapPriority;
+        });
+        rows.push_back({{PathGround.rgb, PathGround.legend}, -1});
+        rows.push_back({{OtherGround.rgb, OtherGround.legend}, -1});
+        return rows;
+    }();
+    return legend;
+}
+
+TileClass PathClass() { return Legend().size() - 2; }
+TileClass OtherClass() { return Legend().size() - 1; }
+
+} // namespace
+
+const std::vector<TileLegendEntry>& TileLegend() {
+    static const std::vector<TileLegendEntry> legend = [] {
+        std::vector<TileLegendEntry> entries;
+        for (const LegendRow& row : Legend())
+            entries.push_back(row.entry);
+        return entries;
+    }();
+    return legend;
+}
+
+unsigned TileColour(TileClass cls) { return cls < Legend().size() ? Legend()[cls].entry.rgb : 0; }
+
+TileClass ClassOfConversion(bool SceneryOptions::*option) {
+    for (TileClass k = 0; k < Legend().size(); ++k)
+        if (Legend()[k].conversion >= 0 && Conversions[size_t(Legend()[k].conversion)].Option() == option)
+            return k;
+    return OtherClass();
 }
 
 namespace {
 
-constexpr uint16_t kStillVandalized = kHoldsStillVandalizedPath | kHoldsStillVandalizedRoadPath;
-constexpr uint16_t kAnyVandalized = kHoldsVandalizedPath | kHoldsVandalizedRoadPath | kStillVandalized;
-constexpr uint16_t kAnyRoad = kHoldsRoadPath | kHoldsVandalizedRoadPath | kHoldsStillVandalizedRoadPath;
-constexpr uint16_t kAnyPath = kHoldsPath | kAnyRoad | kAnyVandalized;
-
-struct ElementCounts {
-    size_t roads = 0, sphinxes = 0, mineShafts = 0, repairs = 0, stillVandalized = 0;
-};
-
-// The kind bit of one element, worked out without a branch: the kinds come
-// in no order a branch predictor could learn.
-inline uint16_t HoldsOf(const uint8_t* e, ElementCounts& counts) {
-    const unsigned kind = ElementKind(e);
-    const unsigned path = kind == kKindPath;
-    const unsigned scenery = kind == kKindScenery;
-    // High nibbles 3, 6, 9 and 12 of byte 6.
-    const unsigned roadShape = (0x1248u >> (e[6] >> 4)) & 1;
-    const unsigned road = path & (e[4] == 0x10) & roadShape;
-    const unsigned low = e[5] & 0x0Fu;
-    const unsigned vandalized = path & (low > 7);
-    const unsigned still = vandalized & (low == 0x0F);
-    const unsigned sphinx = scenery & (e[4] == kSphinx);
-    const unsigned mineShaft = scenery & (e[4] == kMineShaft);
-    counts.roads += road;
-    counts.repairs += vandalized;
-    counts.sphinxes += sphinx;
-    counts.mineShafts += mineShaft;
-    counts.stillVandalized += still;
-    // kHoldsPath shifted by 0 to 5: plain, road, vandalized, both, and the
-    // two still vandalized after a repair.
-    const unsigned pathBit = path << (road + 2 * vandalized + 2 * still);
-    const unsigned other = (path | sphinx | mineShaft) ^ 1u;
-    return uint16_t(pathBit | sphinx << 6 | mineShaft << 7 | other << 8);
+// The kind bits of one element, and the counts, worked out without a
+// branch: the kinds come in no order a branch predictor could learn.
+template <size_t... I>
+inline uint16_t HoldsOf(const uint8_t* e, size_t* counts, size_t* again, std::index_sequence<I...>) {
+    const uint64_t v = LoadElement(e);
+    unsigned holds = unsigned((v & kKindBits) == kKindPath) * kHoldsPath;
+    (
+        [&] {
+            constexpr ElementRule rule = kSceneryConversions[I].rule;
+            const unsigned meets = rule.Applies(v);
+            const unsigned meetsAgain = meets & unsigned(rule.Applies(rule.Changed(v)));
+            counts[I] += meets;
+            again[I] += meetsAgain;
+            holds |= meets * HoldsConversion(I) | meetsAgain * HoldsAgain(I);
+        }(),
+        ...);
+    return uint16_t(holds);
 }
-static_assert(kHoldsRoadPath == kHoldsPath << 1 && kHoldsVandalizedPath == kHoldsPath << 2 &&
-              kHoldsVandalizedRoadPath == kHoldsPath << 3 && kHoldsStillVandalizedPath == kHoldsPath << 4 &&
-              kHoldsStillVandalizedRoadPath == kHoldsPath << 5 && kHoldsSphinx == 1 << 6 &&
-              kHoldsMineShaft == 1 << 7 && kHoldsOther == 1 << 8);
 
-// What a conversion leaves no longer meets its own test (a road's byte 4 is
-// 0x40, a house's byte 4 is 3 or 1), except a repaired low nibble of 15,
-// which is 8; and no conversion makes an element meet another's test.
+uint16_t Bits(const SceneryOptions& options, uint16_t (*bit)(size_t)) {
+    uint16_t bits = 0;
+    for (size_t i = 0; i < kConversionCount; ++i)
+        if (options.*kSceneryConversions[i].option)
+            bits = uint16_t(bits | bit(i));
+    return bits;
+}
+
+// What a conversion leaves no longer meets its rule, unless it met it
+// again; and no conversion changes whether another applies.
 TileClass ClassOfHolds(uint16_t holds, const SceneryOptions& applied) {
-    if ((holds & kHoldsSphinx) && !applied.SphinxToHouse)
-        return TileClass::Sphinx;
-    if ((holds & kHoldsMineShaft) && !applied.MineShaftToHouse)
-        return TileClass::MineShaft;
-    if ((holds & kAnyVandalized) && (!applied.RepairVandalism || (holds & kStillVandalized)))
-        return TileClass::VandalizedPath;
-    if ((holds & kAnyRoad) && !applied.MakeRoads)
-        return TileClass::RoadPath;
-    if (holds & kAnyPath)
-        return TileClass::OtherPath;
-    return TileClass::Other;
+    const std::vector<LegendRow>& legend = Legend();
+    for (TileClass k = 0; k < legend.size(); ++k) {
+        const int i = legend[k].conversion;
+        if (i < 0)
+            break;
+        if ((holds & HoldsConversion(size_t(i))) &&
+            (!Conversions[size_t(i)].Chosen(applied) || (holds & HoldsAgain(size_t(i)))))
+            return k;
+    }
+    return (holds & kHoldsPath) ? PathClass() : OtherClass();
 }
 
-bool HoldsChange(uint16_t holds, const SceneryOptions& chosen) {
-    return (chosen.MakeRoads && (holds & kAnyRoad)) || (chosen.RepairVandalism && (holds & kAnyVandalized)) ||
-           (chosen.SphinxToHouse && (holds & kHoldsSphinx)) || (chosen.MineShaftToHouse && (holds & kHoldsMineShaft));
-}
+bool HoldsChange(uint16_t holds, const SceneryOptions& chosen) { return (holds & Bits(chosen, HoldsConversion)) != 0; }
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -96,7 +127,7 @@ std::optional<ParkMap> ParkMap::FromDecoded(const uint8_t* data, size_t size) {
     ParkMap map;
     map.holds_.assign(kMapTiles, 0);
     uint16_t* holds = map.holds_.data();
-    ElementCounts counts;
+    size_t counts[kConversionCount] = {};
     // The walk of WalkMap, with the end of a tile added in rather than
     // branched on: tiles of one to four elements at random would miss
     // nearly every other time.
@@ -106,54 +137,28 @@ std::optional<ParkMap> ParkMap::FromDecoded(const uint8_t* data, size_t size) {
         if (size < kElementSize || pos > size - kElementSize)
             return std::nullopt;
         const uint8_t* e = data + pos;
-        holds[tile] = uint16_t(holds[tile] | HoldsOf(e, counts));
+        holds[tile] = uint16_t(holds[tile] | HoldsOf(e, counts, map.again_.data(), kConversionIndices));
         tile += IsLastOfTile(e);
         pos += kElementSize;
     }
     map.survey_.MapComplete = true;
     map.survey_.MapEnd = pos;
-    map.survey_.Roads = counts.roads;
-    map.survey_.Sphinxes = counts.sphinxes;
-    map.survey_.MineShafts = counts.mineShafts;
-    map.survey_.Repairs = counts.repairs;
-    map.stillVandalized_ = counts.stillVandalized;
+    for (size_t i = 0; i < kConversionCount; ++i)
+        map.survey_.*kSceneryConversions[i].count = counts[i];
     return map;
 }
 
 ParkMap ParkMap::Converted(const SceneryOptions& applied) const {
-    // What each kind becomes; paths by their index from kHoldsPath: road
-    // (1) plus twice the vandalism (0 none, 1 some, 2 still after a repair).
-    std::array<uint16_t, 9> becomes{};
-    for (unsigned road = 0; road < 2; ++road)
-        for (unsigned vandalism = 0; vandalism < 3; ++vandalism) {
-            const unsigned roadAfter = road && !applied.MakeRoads;
-            const unsigned vandalismAfter = applied.RepairVandalism ? (vandalism == 2 ? 1 : 0) : vandalism;
-            becomes[road + 2 * vandalism] = uint16_t(kHoldsPath << (roadAfter + 2 * vandalismAfter));
-        }
-    becomes[6] = applied.SphinxToHouse ? kHoldsOther : kHoldsSphinx;
-    becomes[7] = applied.MineShaftToHouse ? kHoldsOther : kHoldsMineShaft;
-    becomes[8] = kHoldsOther;
-    std::array<uint16_t, kTileHoldsCombinations> table{};
-    for (unsigned m = 0; m < kTileHoldsCombinations; ++m)
-        for (unsigned bit = 0; bit < becomes.size(); ++bit)
-            if (m & (1u << bit))
-                table[m] = uint16_t(table[m] | becomes[bit]);
-
+    // An applied conversion leaves its rule met where it was met again.
+    const uint16_t meets = Bits(applied, HoldsConversion), again = Bits(applied, HoldsAgain);
     ParkMap map = *this;
     for (uint16_t& h : map.holds_)
-        h = table[h];
-    SceneryReport& r = map.survey_;
-    if (applied.MakeRoads)
-        r.Roads = 0;
-    if (applied.SphinxToHouse)
-        r.Sphinxes = 0;
-    if (applied.MineShaftToHouse)
-        r.MineShafts = 0;
-    if (applied.RepairVandalism) {
-        // A low nibble of 15 becomes 8, which a repair still takes.
-        r.Repairs = map.stillVandalized_;
-        map.stillVandalized_ = 0;
-    }
+        h = uint16_t((h & ~(meets | again)) | ((h & again) >> kConversionCount));
+    for (size_t i = 0; i < kConversionCount; ++i)
+        if (applied.*kSceneryConversions[i].option) {
+            map.survey_.*kSceneryConversions[i].count = map.again_[i];
+            map.again_[i] = 0;
+        }
     return map;
 }
 
@@ -167,10 +172,9 @@ bool ParkMap::Changes(int row, int column, const SceneryOptions& chosen) const {
 
 SceneryReport ParkMap::Counts(const SceneryOptions& chosen) const {
     SceneryReport r = survey_;
-    r.Roads = chosen.MakeRoads ? r.Roads : 0;
-    r.Sphinxes = chosen.SphinxToHouse ? r.Sphinxes : 0;
-    r.MineShafts = chosen.MineShaftToHouse ? r.MineShafts : 0;
-    r.Repairs = chosen.RepairVandalism ? r.Repairs : 0;
+    for (const SceneryConversion& c : kSceneryConversions)
+        if (!(chosen.*c.option))
+            r.*c.count = 0;
     return r;
 }
 
@@ -255,42 +259,53 @@ std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile) {
     return TilePosition{y / pixelsPerTile, x / pixelsPerTile};
 }
 
-std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen) {
-    const SceneryReport r = map.Counts(chosen);
-    std::vector<std::string> parts;
-    if (r.Roads)
-        parts.push_back(Plural(r.Roads, "path tile becomes a road", "path tiles become roads"));
-    if (r.Sphinxes)
-        parts.push_back(Plural(r.Sphinxes, "Sphinx becomes a house", "Sphinxes become houses"));
-    if (r.MineShafts)
-        parts.push_back(Plural(r.MineShafts, "mine shaft becomes a house", "mine shafts become houses"));
-    if (r.Repairs)
-        parts.push_back(Plural(r.Repairs, "vandalized object repaired", "vandalized objects repaired"));
-    if (parts.empty())
-        return "Nothing to convert";
+namespace {
+
+std::string CountsLine(const SceneryReport& r) {
     std::string line;
-    for (const auto& p : parts)
-        line += (line.empty() ? "" : ", ") + p;
-    return line;
+    for (const Conversion& c : Conversions)
+        if (const size_t n = r.*c.Count())
+            line += (line.empty() ? "" : ", ") + Plural(n, c.willConvert.one, c.willConvert.many);
+    return line.empty() ? "Nothing to convert" : line;
+}
+
+} // namespace
+
+std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen) { return CountsLine(map.Counts(chosen)); }
+
+std::string LongestCountsLine() {
+    SceneryReport r;
+    for (const SceneryConversion& c : kSceneryConversions)
+        r.*c.count = 888888;
+    return CountsLine(r);
 }
 
 std::string TileText(const ParkMap& map, int row, int column, const SceneryOptions& chosen) {
     const uint16_t h = map.Holds(row, column);
     std::vector<std::string> subjects;
-    if (h & kHoldsSphinx)
-        subjects.push_back(std::string("Sphinx: ") + (chosen.SphinxToHouse ? "becomes a house" : "could become a house"));
-    if (h & kHoldsMineShaft)
-        subjects.push_back(std::string("mine shaft: ") +
-                           (chosen.MineShaftToHouse ? "becomes a house" : "could become a house"));
-    if (h & kAnyPath) {
+    for (const LegendRow& row : Legend()) {
+        if (row.conversion < 0)
+            break;
+        const Conversion& c = Conversions[size_t(row.conversion)];
+        if (!OnPaths(c.Rule()) && (h & HoldsConversion(size_t(row.conversion))))
+            subjects.push_back(std::string(c.tileSubject) + ": " + (c.Chosen(chosen) ? c.tileWill : c.tileCould));
+    }
+    if (h & kHoldsPath) {
+        // Named by the conversion of the highest priority that renames them.
+        const char* name = PathGround.tileSubject;
+        for (const LegendRow& row : Legend())
+            if (row.conversion >= 0 && (h & HoldsConversion(size_t(row.conversion))) &&
+                OnPaths(Conversions[size_t(row.conversion)].Rule()) &&
+                Conversions[size_t(row.conversion)].tileSubject) {
+                name = Conversions[size_t(row.conversion)].tileSubject;
+                break;
+            }
         std::string changes;
-        if (h & kAnyRoad)
-            changes = chosen.MakeRoads ? "becomes a road" : "could become a road";
-        if (h & kAnyVandalized)
-            changes += std::string(changes.empty() ? "" : " and ") +
-                       (chosen.RepairVandalism ? "is repaired" : "could be repaired");
-        subjects.push_back(std::string(h & kAnyVandalized ? "vandalized path" : "path") + ": " +
-                           (changes.empty() ? "nothing to convert" : changes));
+        for (size_t i = 0; i < Conversions.size(); ++i)
+            if (OnPaths(Conversions[i].Rule()) && (h & HoldsConversion(i)))
+                changes += std::string(changes.empty() ? "" : " and ") +
+                           (Conversions[i].Chosen(chosen) ? Conversions[i].tileWill : Conversions[i].tileCould);
+        subjects.push_back(std::string(name) + ": " + (changes.empty() ? "nothing to convert" : changes));
     }
     if (subjects.empty())
         return "nothing to convert";

@@ -4,6 +4,7 @@
 // out once from decoded data, drawn as pixels for any set of conversions,
 // and the texts that go with it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,25 +17,20 @@ namespace qmv {
 
 struct FileFacts;
 
-// What a tile of the map shows, lowest priority first: a tile that holds
-// elements of several classes takes the colour of the highest.
-enum class TileClass { Other, OtherPath, RoadPath, VandalizedPath, MineShaft, Sphinx };
-
+// What a tile of the map shows, as a legend lists it, highest priority
+// first: the conversions by their map priority, then any other path, then
+// other elements only. A tile that holds elements of several takes the
+// colour of the first.
 struct TileLegendEntry {
-    TileClass cls;
     unsigned rgb; // 0xRRGGBB
     const char* name;
 };
-// Highest priority first, as a legend lists them.
-inline constexpr TileLegendEntry kTileLegend[] = {
-    {TileClass::Sphinx, 0xFFD000, "the Sphinx"},
-    {TileClass::MineShaft, 0xFF40FF, "a mine shaft"},
-    {TileClass::VandalizedPath, 0xFF2020, "a vandalized path (repair would change it)"},
-    {TileClass::RoadPath, 0x3070FF, "a path the road conversion would change"},
-    {TileClass::OtherPath, 0xB4B4B4, "any other path"},
-    {TileClass::Other, 0x34503A, "other elements only"},
-};
+const std::vector<TileLegendEntry>& TileLegend();
+// An index into TileLegend().
+using TileClass = size_t;
 unsigned TileColour(TileClass cls);
+// The class of the tiles that hold what a conversion applies to.
+TileClass ClassOfConversion(bool SceneryOptions::*option);
 
 // A tile that the chosen conversions change is outlined in white, a colour
 // no tile has and that stands out from the dark ground and from all five
@@ -47,21 +43,15 @@ inline constexpr const char* kMarkLegend = "outline of a tile the chosen convers
 // The screen readers' name of the map; its description is MapCountsLine.
 inline constexpr const char* kParkMapName = "Park map";
 
-// What kinds of element a tile holds, one bit per kind. Paths are told
-// apart by the conversions that apply to them, and by whether one repair
-// leaves them vandalized still (a low nibble of 15 becomes 8).
-enum TileHolds : uint16_t {
-    kHoldsPath = 1 << 0,                     // no conversion applies
-    kHoldsRoadPath = 1 << 1,                 // the road conversion applies, the repair does not
-    kHoldsVandalizedPath = 1 << 2,           // the repair applies, the road conversion does not
-    kHoldsVandalizedRoadPath = 1 << 3,       // both apply
-    kHoldsStillVandalizedPath = 1 << 4,      // as kHoldsVandalizedPath, vandalized after a repair
-    kHoldsStillVandalizedRoadPath = 1 << 5,  // as kHoldsVandalizedRoadPath, vandalized after a repair
-    kHoldsSphinx = 1 << 6,
-    kHoldsMineShaft = 1 << 7,
-    kHoldsOther = 1 << 8, // anything else
-};
-inline constexpr int kTileHoldsCombinations = 1 << 9;
+// What kinds of element a tile holds, as bits: for conversion i (the order
+// of kSceneryConversions), bit i where an element meets its rule, and bit
+// HoldsAgain(i) where one meets it again after its change (a repaired low
+// nibble of 15 becomes 8); the last bit for paths of any kind.
+constexpr uint16_t HoldsConversion(size_t i) { return uint16_t(1u << i); }
+constexpr uint16_t HoldsAgain(size_t i) { return uint16_t(1u << (kConversionCount + i)); }
+inline constexpr uint16_t kHoldsPath = uint16_t(1u << (2 * kConversionCount));
+inline constexpr int kTileHoldsCombinations = 1 << (2 * kConversionCount + 1);
+static_assert(2 * kConversionCount + 1 <= 16, "a tile's kinds fit its 16 bits");
 
 inline constexpr int kMinPixelsPerTile = 1;
 inline constexpr int kMaxPixelsPerTile = 32;
@@ -95,8 +85,9 @@ private:
     ParkMap() = default;
     std::vector<uint16_t> holds_;
     SceneryReport survey_;
-    // Path elements with a low nibble of 15 in byte 5.
-    size_t stillVandalized_ = 0;
+    // For each conversion, the elements that meet its rule again after its
+    // change.
+    std::array<size_t, kConversionCount> again_{};
 };
 
 enum class PixelFormat {
@@ -152,6 +143,9 @@ std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile);
 // roads, 22 vandalized objects repaired"; "Nothing to convert" when they
 // change nothing.
 std::string MapCountsLine(const ParkMap& map, const SceneryOptions& chosen);
+// The line of counts at its longest, every conversion at a count of six
+// digits: the room a view keeps for it.
+std::string LongestCountsLine();
 
 // What a tile holds and what the ticked boxes do to it: "path: becomes a
 // road", "Sphinx: could become a house; path: nothing to convert".

@@ -3,52 +3,44 @@
 #include "platform/Cpu.h"
 #include "platform/WideKernels.h"
 
+#include <utility>
+
 namespace qmv {
 
 namespace {
 
+constexpr auto kConversionIndices = std::make_index_sequence<kConversionCount>{};
+
 // One walk: counts every conversion that the options switch on and, when
-// apply is set, makes it, in place. Of a path, the road change writes byte
-// 4 only and the repair test reads byte 5 only, so each test sees the
-// element as it was. The walk visits the elements from the map's start to
-// its end one after another, so once the end is known a plain pass over
-// them does the same without following the tiles.
-template <bool Apply>
-void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryReport& report) {
+// apply is set, makes it, in place. Every rule tests the element as read.
+// The walk visits the elements from the map's start to its end one after
+// another, so once the end is known a plain pass over them does the same
+// without following the tiles.
+template <bool Apply, size_t... I>
+void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryReport& report,
+             std::index_sequence<I...>) {
     // Locals: a store through the element could alias the options and the
     // counts, which would then be read again after every store.
-    const SceneryOptions o = options;
-    size_t roads = 0, repairs = 0, sphinxes = 0, mineShafts = 0;
+    const bool on[] = {(options.*kSceneryConversions[I].option)...};
+    size_t counts[kConversionCount] = {};
     for (size_t pos = from; pos < report.MapEnd; pos += kElementSize) {
         uint8_t* e = data + pos;
-        const uint8_t kind = ElementKind(e);
-        if (kind == kKindPath) {
-            if (o.MakeRoads && RoadApplies(e)) {
-                ++roads;
-                if constexpr (Apply)
-                    e[4] = 0x40;
-            }
-            if (o.RepairVandalism && RepairApplies(e)) {
-                ++repairs;
-                if constexpr (Apply)
-                    e[5] = uint8_t((e[5] & 0xF0) + ((e[5] & 0x0F) - 7));
-            }
-        } else if (kind == kKindScenery) {
-            if (o.SphinxToHouse && e[4] == kSphinx) {
-                ++sphinxes;
-                if constexpr (Apply)
-                    e[4] = 3;
-            } else if (o.MineShaftToHouse && e[4] == kMineShaft) {
-                ++mineShafts;
-                if constexpr (Apply)
-                    e[4] = 1;
-            }
-        }
+        const uint64_t v = LoadElement(e);
+        uint64_t changed = v;
+        (
+            [&] {
+                constexpr ElementRule rule = kSceneryConversions[I].rule;
+                if (on[I] && rule.Applies(v)) {
+                    ++counts[I];
+                    changed = rule.Changed(changed);
+                }
+            }(),
+            ...);
+        if constexpr (Apply)
+            if (changed != v)
+                StoreElement(e, changed);
     }
-    report.Roads += roads;
-    report.Repairs += repairs;
-    report.Sphinxes += sphinxes;
-    report.MineShafts += mineShafts;
+    ((report.*kSceneryConversions[I].count += counts[I]), ...);
 }
 
 #if QMV_WIDE_KERNELS
@@ -60,63 +52,47 @@ void Convert(uint8_t* data, size_t from, const SceneryOptions& options, SceneryR
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// Eight elements at a time, one in each 64-bit lane, every test worked out
-// for all eight at once: the kinds of neighbouring elements follow no
-// pattern that a branch could guess. Returns where the elements it left
-// begin; Convert does those.
-template <bool Apply>
-QMV_TARGET_WIDE size_t ConvertWide(uint8_t* data, const SceneryOptions& o, SceneryReport& report) {
-    const auto all = [](bool on) { return static_cast<__mmask8>(on ? 0xFF : 0); };
-    const __mmask8 roadsOn = all(o.MakeRoads), repairsOn = all(o.RepairVandalism), sphinxesOn = all(o.SphinxToHouse),
-                   mineShaftsOn = all(o.MineShaftToHouse);
-    const __m512i kindBits = _mm512_set1_epi64(0x3C), byteBits = _mm512_set1_epi64(0xFF);
-    const __m512i nibbleBits = _mm512_set1_epi64(0x0F);
-    // The tests of RoadApplies and the others, on the bytes of the element
-    // as a little-endian 64-bit number: kind in byte 0, bytes 4 and 5, and
-    // the high nibble of byte 6.
-    const __m512i path = _mm512_set1_epi64(kKindPath), scenery = _mm512_set1_epi64(kKindScenery);
-    const __m512i unpaved = _mm512_set1_epi64(0x10), sphinx = _mm512_set1_epi64(kSphinx),
-                  mineShaft = _mm512_set1_epi64(kMineShaft);
-    const __m512i roadSlopes = _mm512_set1_epi64(0x1248); // high nibble 3, 6, 9 or 12
-    const __m512i one = _mm512_set1_epi64(1);
-    const __m512i vandalised = _mm512_set1_epi64(int64_t(1) << 43); // low nibble of byte 5 above 7
-    const __m512i byte4 = _mm512_set1_epi64(int64_t(0xFF) << 32);
-    const __m512i road4 = _mm512_set1_epi64(int64_t(0x40) << 32), sphinx4 = _mm512_set1_epi64(int64_t(3) << 32),
-                  mineShaft4 = _mm512_set1_epi64(int64_t(1) << 32);
-    const __m512i repair5 = _mm512_set1_epi64(int64_t(7) << 40);
-    size_t roads = 0, repairs = 0, sphinxes = 0, mineShafts = 0;
+// One rule on eight elements, one in each 64-bit lane: the lanes it
+// applies to, and in out what it makes of them.
+template <size_t I, bool Apply>
+QMV_TARGET_WIDE QMV_FORCE_INLINE __mmask8 RuleWide(__m512i v, __m512i& out, __mmask8 on) {
+    constexpr ElementRule rule = kSceneryConversions[I].rule;
+    __mmask8 hit = on & _mm512_cmpeq_epi64_mask(_mm512_and_si512(v, _mm512_set1_epi64(int64_t(rule.mask))),
+                                                _mm512_set1_epi64(int64_t(rule.value)));
+    if constexpr (rule.nibbles != 0xFFFF) {
+        const __m512i nibble = _mm512_and_si512(_mm512_srli_epi64(v, rule.nibbleAt), _mm512_set1_epi64(0x0F));
+        hit &= _mm512_test_epi64_mask(_mm512_srlv_epi64(_mm512_set1_epi64(rule.nibbles), nibble), _mm512_set1_epi64(1));
+    }
+    if constexpr (Apply) {
+        __m512i to = out;
+        if constexpr (rule.clear != 0)
+            to = _mm512_andnot_si512(_mm512_set1_epi64(int64_t(rule.clear)), to);
+        if constexpr (rule.set != 0)
+            to = _mm512_or_si512(to, _mm512_set1_epi64(int64_t(rule.set)));
+        if constexpr (rule.subtract != 0)
+            to = _mm512_sub_epi64(to, _mm512_set1_epi64(int64_t(rule.subtract)));
+        out = _mm512_mask_mov_epi64(out, hit, to);
+    }
+    return hit;
+}
+
+// Eight elements at a time, every rule worked out for all eight at once:
+// the kinds of neighbouring elements follow no pattern that a branch could
+// guess. Returns where the elements it left begin; Convert does those.
+template <bool Apply, size_t... I>
+QMV_TARGET_WIDE size_t ConvertWide(uint8_t* data, const SceneryOptions& o, SceneryReport& report,
+                                   std::index_sequence<I...>) {
+    const __mmask8 on[] = {static_cast<__mmask8>(o.*kSceneryConversions[I].option ? 0xFF : 0)...};
+    size_t counts[kConversionCount] = {};
     size_t pos = kMapStart;
     for (; pos + 8 * kElementSize <= report.MapEnd; pos += 8 * kElementSize) {
-        __m512i v = _mm512_loadu_si512(data + pos);
-        const __m512i kind = _mm512_and_si512(v, kindBits);
-        const __mmask8 isPath = _mm512_cmpeq_epi64_mask(kind, path);
-        const __mmask8 isScenery = _mm512_cmpeq_epi64_mask(kind, scenery);
-        const __m512i b4 = _mm512_and_si512(_mm512_srli_epi64(v, 32), byteBits);
-        const __m512i high6 = _mm512_and_si512(_mm512_srli_epi64(v, 52), nibbleBits);
-        const __mmask8 slope = _mm512_test_epi64_mask(_mm512_srlv_epi64(roadSlopes, high6), one);
-        const __mmask8 road = roadsOn & isPath & _mm512_cmpeq_epi64_mask(b4, unpaved) & slope;
-        const __mmask8 repair = repairsOn & isPath & _mm512_test_epi64_mask(v, vandalised);
-        const __mmask8 house = sphinxesOn & isScenery & _mm512_cmpeq_epi64_mask(b4, sphinx);
-        const __mmask8 mine = mineShaftsOn & isScenery & _mm512_cmpeq_epi64_mask(b4, mineShaft);
-        roads += size_t(__builtin_popcount(road));
-        repairs += size_t(__builtin_popcount(repair));
-        sphinxes += size_t(__builtin_popcount(house));
-        mineShafts += size_t(__builtin_popcount(mine));
-        if constexpr (Apply) {
-            // At most one of road, house and mine per element: they need
-            // different values of byte 4. Byte 5 has a low nibble of 8 or
-            // more where it is repaired, so taking 7 off it borrows nothing.
-            __m512i to4 = _mm512_mask_mov_epi64(mineShaft4, house, sphinx4);
-            to4 = _mm512_mask_mov_epi64(to4, road, road4);
-            v = _mm512_mask_mov_epi64(v, road | house | mine, _mm512_or_si512(_mm512_andnot_si512(byte4, v), to4));
-            v = _mm512_mask_sub_epi64(v, repair, v, repair5);
-            _mm512_storeu_si512(data + pos, v);
-        }
+        const __m512i v = _mm512_loadu_si512(data + pos);
+        __m512i out = v;
+        ((counts[I] += size_t(__builtin_popcount(RuleWide<I, Apply>(v, out, on[I])))), ...);
+        if constexpr (Apply)
+            _mm512_storeu_si512(data + pos, out);
     }
-    report.Roads += roads;
-    report.Repairs += repairs;
-    report.Sphinxes += sphinxes;
-    report.MineShafts += mineShafts;
+    ((report.*kSceneryConversions[I].count += counts[I]), ...);
     return pos;
 }
 
@@ -143,9 +119,9 @@ void ConvertMap(uint8_t* data, const SceneryOptions& options, SceneryReport& rep
     size_t from = kMapStart;
 #if QMV_WIDE_KERNELS
     if (kernels & kWideVectors)
-        from = ConvertWide<Apply>(data, options, report);
+        from = ConvertWide<Apply>(data, options, report, kConversionIndices);
 #endif
-    Convert<Apply>(data, from, options, report);
+    Convert<Apply>(data, from, options, report, kConversionIndices);
 }
 
 // End-of-tile marks of the 64 elements from e, one at a time.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/Cpu.h"
 #include "platform/MemoryStream.h"
@@ -40,15 +41,102 @@ inline constexpr uint8_t kMineShaft = 9;
 inline uint8_t ElementKind(const uint8_t* e) { return e[0] & 0x3C; }
 inline bool IsLastOfTile(const uint8_t* e) { return (e[1] >> 4) == 8; }
 
-// The tests of the four conversions, on one element.
-inline bool RoadApplies(const uint8_t* e) {
-    const int high = e[6] >> 4;
-    return ElementKind(e) == kKindPath && e[4] == 0x10 &&
-           (high == 3 || high == 6 || high == 9 || high == 12);
+// An element as a little-endian number, byte i in bits 8i to 8i + 7: every
+// rule below and every kernel read it so.
+inline uint64_t LoadElement(const uint8_t* e) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(e[i]) << (8 * i);
+    return v;
 }
-inline bool RepairApplies(const uint8_t* e) { return ElementKind(e) == kKindPath && (e[5] & 0x0F) > 7; }
-inline bool SphinxApplies(const uint8_t* e) { return ElementKind(e) == kKindScenery && e[4] == kSphinx; }
-inline bool MineShaftApplies(const uint8_t* e) { return ElementKind(e) == kKindScenery && e[4] == kMineShaft; }
+inline void StoreElement(uint8_t* e, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        e[i] = uint8_t(v >> (8 * i));
+}
+constexpr uint64_t AtByte(int i, uint64_t bits) { return bits << (8 * i); }
+
+// What one conversion looks for in an element and what it makes of it, as
+// data, so that the portable walk, the wide kernel and the park map all
+// follow the same rule.
+struct ElementRule {
+    // It applies where (element & mask) == value and the nibble from bit
+    // nibbleAt is one of those set in nibbles.
+    uint64_t mask = 0;
+    uint64_t value = 0;
+    unsigned nibbleAt = 0;
+    uint16_t nibbles = 0xFFFF;
+    // What it makes of it: the bits of clear replaced by those of set, then
+    // subtract taken off, which the test keeps from borrowing.
+    uint64_t clear = 0;
+    uint64_t set = 0;
+    uint64_t subtract = 0;
+
+    constexpr bool Applies(uint64_t e) const {
+        // & rather than &&: no branch for the park map's walk to miss.
+        return ((e & mask) == value) & (((nibbles >> ((e >> nibbleAt) & 0x0F)) & 1) != 0);
+    }
+    constexpr uint64_t Changed(uint64_t e) const { return ((e & ~clear) | set) - subtract; }
+};
+
+inline constexpr uint64_t kKindBits = 0x3C;
+
+// A path of byte 4 0x10 whose byte 6 has a high nibble of 3, 6, 9 or 12
+// gets byte 4 0x40.
+inline constexpr ElementRule kRoadRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                       .value = kKindPath | AtByte(4, 0x10),
+                                       .nibbleAt = 52,
+                                       .nibbles = 1 << 3 | 1 << 6 | 1 << 9 | 1 << 12,
+                                       .clear = AtByte(4, 0xFF),
+                                       .set = AtByte(4, 0x40)};
+// Kind 0x18 with byte 4 2 (the Sphinx) gets 3.
+inline constexpr ElementRule kSphinxRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                         .value = kKindScenery | AtByte(4, kSphinx),
+                                         .clear = AtByte(4, 0xFF),
+                                         .set = AtByte(4, 3)};
+// Kind 0x18 with byte 4 9 (the mine shaft) gets 1.
+inline constexpr ElementRule kMineShaftRule{.mask = kKindBits | AtByte(4, 0xFF),
+                                            .value = kKindScenery | AtByte(4, kMineShaft),
+                                            .clear = AtByte(4, 0xFF),
+                                            .set = AtByte(4, 1)};
+// A path whose byte 5 has a low nibble of 8 to 15 gets 7 less there.
+inline constexpr ElementRule kRepairRule{
+    .mask = kKindBits, .value = kKindPath, .nibbleAt = 40, .nibbles = 0xFF00, .subtract = AtByte(5, 7)};
+
+// A conversion as the walk knows it: the option that switches it on, the
+// count it adds to and its rule.
+struct SceneryConversion {
+    bool SceneryOptions::*option;
+    size_t SceneryReport::*count;
+    ElementRule rule;
+};
+
+// Every conversion, in the Edit Scenery dialog's order; description/
+// Conversions.cpp gives each its words, row for row. Every rule is tested
+// on the element as read and the changes made in this order, so a rule
+// must not change what another tests (tests/scenery checks that).
+inline constexpr SceneryConversion kSceneryConversions[] = {
+    {&SceneryOptions::MakeRoads, &SceneryReport::Roads, kRoadRule},
+    {&SceneryOptions::SphinxToHouse, &SceneryReport::Sphinxes, kSphinxRule},
+    {&SceneryOptions::MineShaftToHouse, &SceneryReport::MineShafts, kMineShaftRule},
+    {&SceneryOptions::RepairVandalism, &SceneryReport::Repairs, kRepairRule},
+};
+inline constexpr size_t kConversionCount = std::size(kSceneryConversions);
+
+// Every conversion switched on.
+inline constexpr SceneryOptions kAllConversions = [] {
+    SceneryOptions all;
+    for (const SceneryConversion& c : kSceneryConversions)
+        all.*c.option = true;
+    return all;
+}();
+
+// Whether any of the options is set.
+constexpr bool AnyConversion(const SceneryOptions& options) {
+    for (const SceneryConversion& c : kSceneryConversions)
+        if (options.*c.option)
+            return true;
+    return false;
+}
 
 // Calls visit(tile, element) for every element of the 16,384 tiles, row by
 // row, and returns the end of the map, or 0 when the data ends first. Never

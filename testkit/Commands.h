@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "testkit/Message.h"
 
 namespace qmv::testkit {
 
@@ -22,8 +23,5 @@ struct Answers {
         };
     }
 };
-
-// The message of what f throws, or "(no error)" when it throws nothing.
-std::string Message(const std::function<void()>& f);
 
 } // namespace qmv::testkit

@@ -18,8 +18,7 @@
 using namespace qmv;
 
 int main() {
-    SceneryOptions all;
-    all.MakeRoads = all.SphinxToHouse = all.MineShaftToHouse = all.RepairVandalism = true;
+    const SceneryOptions all = kAllConversions;
     for (const size_t mib : {2, 8}) {
         const bench::Park& park = bench::CachedPark(mib << 20);
         const int rounds = mib == 2 ? 15 : 7;

@@ -17,16 +17,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "description/Conversions.h"
 #include "description/EditScenery.h"
 #include "description/Page.h"
 #include "description/Program.h"
+#include "document/Details.h"
 #include "document/Document.h"
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "platform/Errors.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
-#include "web/Details.h"
 
 using Json = nlohmann::json;
 
@@ -44,16 +45,8 @@ namespace qmv::web {
 
 namespace {
 
-constexpr int kRoads = 1, kSphinx = 2, kMineShaft = 4, kRepair = 8;
-
-SceneryOptions OptionsOf(int bits) {
-    SceneryOptions o;
-    o.MakeRoads = (bits & kRoads) != 0;
-    o.SphinxToHouse = (bits & kSphinx) != 0;
-    o.MineShaftToHouse = (bits & kMineShaft) != 0;
-    o.RepairVandalism = (bits & kRepair) != 0;
-    return o;
-}
+// The page numbers its boxes as the rows of Conversions: bit i for row i.
+SceneryOptions OptionsOf(int bits) { return OptionsFromBits(static_cast<unsigned>(bits)); }
 
 struct OpenFile {
     std::string name;
@@ -105,7 +98,7 @@ Json StateOf(const OpenFile& f, int options) {
     j["unsaved"] = d.Unsaved();
     j["edited"] = f.edited;
     j["kind"] = d.Facts ? FileKindKey(d.Facts->kind) : "not_a_saved_game";
-    j["details"] = d.Facts ? DetailsText(f.name, *d.Facts) : f.name + ": " + d.FactsError + "\n";
+    j["details"] = d.Facts ? InfoText(f.name, *d.Facts) : f.name + ": " + d.FactsError + "\n";
     j["notice"] = d.MapNoticeText;
     j["hasMap"] = d.Map.has_value();
     j["counts"] = d.Map ? MapCountsLine(*d.Map, OptionsOf(options)) : std::string();
@@ -151,13 +144,13 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["editScenery"] = edit->hint;
     j["editSceneryDialog"] = EditSceneryCaption;
     j["choices"] = Json::array();
-    for (const SceneryChoice& c : SceneryChoices)
+    for (const Conversion& c : Conversions)
         j["choices"].push_back(c.caption);
     j["phases"] = {PhaseName(EditPhase::Decoding), PhaseName(EditPhase::Modifying), PhaseName(EditPhase::Encoding)};
     j["done"] = DoneText;
     j["mapName"] = kParkMapName;
     j["legend"] = Json::array();
-    for (const TileLegendEntry& e : kTileLegend)
+    for (const TileLegendEntry& e : TileLegend())
         j["legend"].push_back({{"rgb", e.rgb}, {"name", e.name}});
     j["mark"] = {{"rgb", kMarkColour}, {"name", kMarkLegend}};
     // The page's own words; those with a name in them have "{name}" where

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "description/Conversions.h"
 #include "description/EditScenery.h"
 #include "win32/Application.h"
 
@@ -10,8 +11,10 @@ namespace qmv {
 TEditSceneryDlg* EditSceneryDlg = nullptr;
 
 namespace {
-enum : int { kMakeRoads = 101, kSphinxToHouse, kMineShaftToHouse, kRepairVandalism };
-}
+// The check boxes' ids, in table order; and where they stand.
+constexpr int kFirstBox = 101;
+constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
+} // namespace
 
 TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, Widen(EditSceneryCaption), 313, 214); }
 
@@ -20,10 +23,8 @@ void TEditSceneryDlg::CreateControls() {
     OKBtn = AddControl(L"BUTTON", Widen(OKCaption), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
     CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
     const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
-    MakeRoadsCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[0].caption), box, kMakeRoads);
-    SphinxToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[1].caption), box, kSphinxToHouse);
-    MineShaftToHouseCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[2].caption), box, kMineShaftToHouse);
-    RepairVandalismCheckBox = AddControl(L"BUTTON", Widen(SceneryChoices[3].caption), box, kRepairVandalism);
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].caption), box, kFirstBox + int(i));
     // Not a tab stop: after the boxes, so the tab order is as designed.
     ParkMapPanel = std::make_unique<TParkMapView>(Handle);
     SetFocus(OKBtn);
@@ -47,10 +48,8 @@ void TEditSceneryDlg::PlaceCheckBox(HWND box, int left, int top, int width, int 
 }
 
 void TEditSceneryDlg::Layout() {
-    PlaceCheckBox(MakeRoadsCheckBox, 24, 16, 249, 17);
-    PlaceCheckBox(SphinxToHouseCheckBox, 24, 40, 193, 17);
-    PlaceCheckBox(MineShaftToHouseCheckBox, 24, 64, 185, 17);
-    PlaceCheckBox(RepairVandalismCheckBox, 24, 88, 193, 17);
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        PlaceCheckBox(CheckBoxes[i], kBoxLeft, kBoxTop + kBoxPitch * int(i), Conversions[i].checkBoxWidth, 17);
     Place(OKBtn, 79, 180, 75, 25);
     Place(CancelBtn, 159, 180, 75, 25);
     // The designed area stays as it was; the map, whole device pixels per
@@ -69,16 +68,24 @@ void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::stri
     ParkMapPanel->SetMap(map, notice);
 }
 
-void TEditSceneryDlg::ShowChosen() {
-    const HWND boxes[] = {MakeRoadsCheckBox, SphinxToHouseCheckBox, MineShaftToHouseCheckBox, RepairVandalismCheckBox};
-    SceneryOptions shown;
-    for (size_t i = 0; i < SceneryChoices.size(); ++i)
-        shown.*SceneryChoices[i].option = Checked(boxes[i]);
-    ParkMapPanel->SetChosen(shown);
+HWND TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        if (Conversions[i].Option() == option)
+            return CheckBoxes[i];
+    return nullptr;
 }
 
+SceneryOptions TEditSceneryDlg::Options() const {
+    SceneryOptions o;
+    for (size_t i = 0; i < Conversions.size(); ++i)
+        o.*Conversions[i].Option() = Checked(CheckBoxes[i]);
+    return o;
+}
+
+void TEditSceneryDlg::ShowChosen() { ParkMapPanel->SetChosen(Options()); }
+
 void TEditSceneryDlg::Command(int id, int code) {
-    if (id >= kMakeRoads && id <= kRepairVandalism && code == BN_CLICKED)
+    if (id >= kFirstBox && id < kFirstBox + int(Conversions.size()) && code == BN_CLICKED)
         ShowChosen();
     else if (id == IDOK)
         Close(1);

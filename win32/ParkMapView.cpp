@@ -74,7 +74,17 @@ TParkMapView::~TParkMapView() {
         DeleteObject(bitmap_);
 }
 
-int TParkMapView::LineHeight() const {
+SIZE TParkMapView::Measure(const std::wstring& text, int width) const {
+    HDC dc = GetDC(Line);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
+    RECT box{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), -1, &box, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(Line, dc);
+    return {box.right - box.left, box.bottom - box.top};
+}
+
+int TParkMapView::NoticeHeight() const {
     HDC dc = GetDC(Line);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
@@ -91,9 +101,12 @@ void TParkMapView::Place(int left, int top, int lineWidth, UINT dpi) {
     dpi_ = dpi;
     const int side = Side();
     SetWindowPos(Handle, nullptr, left, top, side, side, SWP_NOZORDER | SWP_NOACTIVATE);
-    const int h = LineHeight();
-    SetWindowPos(Line, nullptr, left, top + side + Scaled(4), lineWidth, h, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(Notice, nullptr, left, top + side + Scaled(4) + h, lineWidth, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // With every box ticked the counts take more than two lines.
+    countsHeight_ = std::max(NoticeHeight(), static_cast<int>(Measure(Widen(LongestCountsLine()), lineWidth).cy));
+    const int lineTop = top + side + Scaled(4);
+    SetWindowPos(Line, nullptr, left, lineTop, lineWidth, countsHeight_, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Notice, nullptr, left, lineTop + countsHeight_, lineWidth, NoticeHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle, nullptr, FALSE);
 }
 

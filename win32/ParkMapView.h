@@ -39,7 +39,7 @@ public:
     int PixelsPerTile() const { return MapPixelsPerTile(static_cast<int>(dpi_)); }
     int Side() const { return kMapSide * PixelsPerTile(); }
     // The square and both lines together.
-    int PlacedHeight() const { return Side() + Scaled(4) + 2 * LineHeight(); }
+    int PlacedHeight() const { return Side() + Scaled(4) + countsHeight_ + NoticeHeight(); }
 
     bool HasMap() const { return map_.has_value(); }
     // What the square shows now: the bitmap's pixels (BGRA, rows from the
@@ -56,7 +56,9 @@ private:
     void SetLine(const std::string& text);
     void Redraw();
     int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
-    int LineHeight() const;
+    int NoticeHeight() const;
+    // What text needs at a width, in the lines' font.
+    SIZE Measure(const std::wstring& text, int width) const;
 
     std::optional<ParkMap> map_;
     SceneryOptions chosen_;
@@ -68,6 +70,8 @@ private:
     uint8_t* bits_ = nullptr;
     int bitmapSide_ = 0;
     bool stale_ = true;
+    // The line's height: room for the longest counts line.
+    int countsHeight_ = 0;
 };
 
 } // namespace qmv

@@ -447,7 +447,7 @@ void TMainForm::EditSceneryItemClick() {
         EditSceneryDlg->ShowMap(Doc.Map, Doc.MapNoticeText);
         if (EditSceneryDlg->ShowModal() != 1)
             return;
-        Doc.EditScenery(SceneryCheckBoxes(), AskQuestion,
+        Doc.EditScenery(EditSceneryDlg->Options(), AskQuestion,
                         {[this] { ProcessPendingEvents(); }, [this](const std::string& text) { SetStatusText(text); }});
     });
     if (Doc.TakePendingClose())
@@ -472,17 +472,6 @@ void TMainForm::PaintProgress() {
 void TMainForm::StatusBarDrawPanel(HWND, int, const RECT& rect) {
     if (canvas_)
         DrawProgressBar(canvas_, rect, Progress, blue_);
-}
-
-SceneryOptions TMainForm::SceneryCheckBoxes() {
-    SceneryOptions options;
-    if (EditSceneryDlg) {
-        const HWND boxes[] = {EditSceneryDlg->MakeRoadsCheckBox, EditSceneryDlg->SphinxToHouseCheckBox,
-                              EditSceneryDlg->MineShaftToHouseCheckBox, EditSceneryDlg->RepairVandalismCheckBox};
-        for (size_t i = 0; i < SceneryChoices.size(); ++i)
-            options.*SceneryChoices[i].option = TEditSceneryDlg::Checked(boxes[i]);
-    }
-    return options;
 }
 
 void TMainForm::ProcessPendingEvents() {

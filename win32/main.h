@@ -117,9 +117,7 @@ public:
     // The menu item of a command by its id; Menu is null when there is none.
     TMenuItem CommandItem(const std::string& id) const;
 
-    // For the edit-scenery command: the dialog's check boxes as they stand,
-    // and the window's side of its phases.
-    SceneryOptions SceneryCheckBoxes();
+    // The window's side of Edit scenery's phases.
     void ProcessPendingEvents();
     void SetStatusText(const std::string& text);
 

@@ -475,8 +475,8 @@ private slots:
         QVERIFY(MainForm->EditSceneryItem->isEnabled() && MainForm->EditBtn->isEnabled());
 
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
-            d->RepairVandalismCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->setChecked(true);
             QTest::mouseClick(d->OKBtn, Qt::LeftButton);
         });
         MainForm->EditSceneryItemClick();
@@ -521,7 +521,7 @@ private slots:
         WriteGame(source, park.Encoded("Forest.SV4"));
         OpenThroughDialog(source);
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
             QTest::mouseClick(d->OKBtn, Qt::LeftButton);
         });
         MainForm->EditSceneryItemClick();
@@ -585,8 +585,8 @@ private slots:
         QCOMPARE(Content(MainForm->Doc.WorkStream), bytes);
 
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
-            d->SphinxToHouseCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->setChecked(true);
             d->OKBtn->click();
         });
         // A damaged file is converted only on Yes; anything else is refused.
@@ -627,7 +627,7 @@ private slots:
         QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
         QMessageBox::StandardButtons buttons;
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
             d->OKBtn->click();
         });
         auto asked = test::WhenShown<QMessageBox>([&](QMessageBox* box) {
@@ -930,7 +930,7 @@ private slots:
         WriteGame(park, SmallPark().Encoded());
         MainForm->OpenDroppedFile(park);
         auto ok = test::WhenShown<TEditSceneryDlg>([](TEditSceneryDlg* d) {
-            d->MakeRoadsCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->setChecked(true);
             d->OKBtn->click();
         });
         MainForm->EditSceneryItemClick();
@@ -1241,7 +1241,7 @@ private slots:
             delete watchdog;
         };
         auto ok = test::WhenShown<TEditSceneryDlg>([&](TEditSceneryDlg* d) {
-            d->MineShaftToHouseCheckBox->setChecked(true);
+            d->CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)->setChecked(true);
             d->OKBtn->click();
             // Runs when the command first lets events run.
             QTimer::singleShot(0, MainForm, interfere);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,22 +61,35 @@ TEST(Sv4ToolHelp, SummariesStandInOneColumnAfterEveryName) {
               "  convert   applies scenery conversions, as Edit > Scenery... and Save do");
 }
 
-TEST(Sv4ToolHelp, ConvertHasAFlagForEachCheckBoxUnderItsCaption) {
-    const std::string help = CommandHelp("convert", ConvertCommand());
-    ASSERT_EQ(Conversions().size(), SceneryChoices.size());
-    SceneryOptions seen;
-    for (size_t i = 0; i < SceneryChoices.size(); ++i) {
-        const Conversion& c = Conversions()[i];
-        EXPECT_EQ(c.choice, &SceneryChoices[i]);
-        EXPECT_FALSE(seen.*c.choice->option) << c.flag;
-        seen.*c.choice->option = true;
-        const std::string flag = "  --" + std::string(c.flag) + " ";
-        const size_t line = help.find(flag);
-        ASSERT_NE(line, std::string::npos) << flag;
-        const std::string text = help.substr(line, help.find('\n', line) - line);
-        EXPECT_EQ(text.substr(text.find_first_not_of(' ', flag.size())), std::string(c.choice->caption) + ".");
+TEST(Sv4ToolHelp, ConvertAndMapHaveAFlagForEachConversion) {
+    // The help with its lines joined, as one run of words.
+    auto words = [](const std::string& help) {
+        std::string text;
+        for (const char ch : help)
+            if (!std::isspace(static_cast<unsigned char>(ch)))
+                text += ch;
+            else if (!text.empty() && text.back() != ' ')
+                text += ' ';
+        return text;
+    };
+    const std::string convert = words(CommandHelp("convert", ConvertCommand()));
+    const std::string map = words(CommandHelp("map", MapCommand()));
+    std::set<std::string> flags;
+    for (const Conversion& c : Conversions) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_TRUE(flags.insert(c.flag).second) << c.flag;
+        const std::string flag = "--" + std::string(c.flag);
+        EXPECT_NE(convert.find(" " + flag + " " + c.caption + ". "), std::string::npos) << convert;
+        EXPECT_NE(map.find(" " + flag + " Marks the tiles that \"" + c.caption + "\" changes. "), std::string::npos)
+            << map;
+        EXPECT_NE(map.find("[" + flag + "]"), std::string::npos) << "in the usage line";
+        SceneryReport counted;
+        counted.*c.Count() = 2;
+        SceneryOptions only;
+        only.*c.Option() = true;
+        EXPECT_EQ(Counts(counted, only), std::string(c.counted) + " 2");
     }
-    EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, AllConversions()),
+    EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, kAllConversions),
               "roads 464, Sphinx 1, mine shafts 2, repairs 22");
 }
 

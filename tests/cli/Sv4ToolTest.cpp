@@ -31,6 +31,7 @@
 
 #include <cstring>
 
+#include "description/Conversions.h"
 #include "description/Program.h"
 #include "document/Edit.h"
 #include "savegame/SaveGame.h"
@@ -1248,8 +1249,8 @@ TEST(Sv4ToolSample, ADeterministicCompleteParkWithWorkForEveryConversion) {
     ASSERT_EQ(all.size(), 3u);
     for (const auto& o : all) {
         EXPECT_EQ(o["ok"], true);
-        for (const char* key : {"roads", "sphinx", "mine_shafts", "repairs"})
-            EXPECT_GT(o["would_change"][key].get<int>(), 0) << key;
+        for (const Conversion& c : Conversions)
+            EXPECT_GT(o["would_change"][c.key].get<int>(), 0) << c.key;
     }
     EXPECT_EQ(all[0]["trailer"]["matches"], "nonzero_inner");
     EXPECT_EQ(all[2]["trailer"]["matches"], "td4");

@@ -6,7 +6,8 @@ set -euo pipefail
 root=${1:?source dir}
 cd "$root"
 
-# The string literals of C++ sources, adjacent ones joined, one a line,
+# The string literals of C++ and JavaScript sources (those in double
+# quotes), adjacent ones joined, one a line,
 # escapes left as written. Preprocessor lines and comment lines are skipped.
 literals() {
     perl -0777 -ne '
@@ -31,7 +32,12 @@ while IFS= read -r file; do
         while IFS= read -r text; do
             # A word as short as "OK" may mean something else on the command
             # line; a long text is found inside a longer one too.
-            if [ ${#text} -lt 4 ] && [[ "$file" == cli/* ]]; then
+            if [ ${#text} -lt 4 ] && [[ "$file" == cli/* || "$file" == document/Details.cpp ]]; then
+                continue
+            fi
+            # On the page a single word ("saved", "path") names a message or
+            # a key more often than it says something.
+            if [[ "$file" == web/* && "$text" != *" "* ]]; then
                 continue
             fi
             if [ "$literal" = "$text" ] || { [ ${#text} -ge 20 ] && [[ "$literal" == *"$text"* ]]; }; then
@@ -40,7 +46,7 @@ while IFS= read -r file; do
             fi
         done <<<"$designed"
     done < <(literals "$file" | sort -u)
-done < <(find app dialogs win32 cli document -name '*.cpp' -o -name '*.h' | sort)
+done < <({ find app dialogs win32 cli document web -name '*.cpp' -o -name '*.h'; find web -maxdepth 1 -name '*.js'; } | sort)
 
 [ $status -eq 0 ] && echo "every designed text is written once, in description/"
 exit $status

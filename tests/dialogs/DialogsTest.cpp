@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "description/Conversions.h"
 #include "dialogs/About.h"
 #include "dialogs/EditScenery.h"
 #include "dialogs/ParkMapView.h"
@@ -77,8 +78,10 @@ const FileFacts& SoundFacts() {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
-    return {dlg.MakeRoadsCheckBox->isChecked(), dlg.SphinxToHouseCheckBox->isChecked(),
-            dlg.MineShaftToHouseCheckBox->isChecked(), dlg.RepairVandalismCheckBox->isChecked()};
+    return {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)->isChecked(),
+            dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->isChecked()};
 }
 
 void MoveTo(QWidget* w, QPoint at) {
@@ -118,10 +121,10 @@ private slots:
             const char* caption;
             QPoint at;
         } boxes[] = {
-            {dlg.MakeRoadsCheckBox, "Convert double wide tarmac paths to roads", {24, 16}},
-            {dlg.SphinxToHouseCheckBox, "Convert Sphinx to house", {24, 40}},
-            {dlg.MineShaftToHouseCheckBox, "Convert mine shaft to house", {24, 64}},
-            {dlg.RepairVandalismCheckBox, "Repair Vandalized objects", {24, 88}},
+            {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), "Convert double wide tarmac paths to roads", {24, 16}},
+            {dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse), "Convert Sphinx to house", {24, 40}},
+            {dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse), "Convert mine shaft to house", {24, 64}},
+            {dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), "Repair Vandalized objects", {24, 88}},
         };
         for (const auto& b : boxes) {
             QCOMPARE(b.box->text(), QString(b.caption));
@@ -132,14 +135,24 @@ private slots:
             QVERIFY(b.box->width() >= b.box->sizeHint().width());
             QVERIFY(b.box->geometry().right() < 313);
         }
+        // A box for every row of the table, named and captioned as the row says.
+        QCOMPARE(dlg.findChildren<QCheckBox*>().size(), qsizetype(Conversions.size()));
+        for (size_t i = 0; i < Conversions.size(); ++i) {
+            QCheckBox* box = dlg.findChild<QCheckBox*>(Conversions[i].checkBox);
+            QVERIFY(box);
+            QCOMPARE(box, dlg.CheckBoxes[i]);
+            QCOMPARE(box->text(), QString::fromUtf8(Conversions[i].caption));
+        }
         QCOMPARE(dlg.OKBtn->text(), QString("OK"));
         QCOMPARE(dlg.OKBtn->geometry(), QRect(79, 180, 75, 25));
         QCOMPARE(dlg.CancelBtn->text(), QString("Cancel"));
         QCOMPARE(dlg.CancelBtn->geometry(), QRect(159, 180, 75, 25));
         QVERIFY(dlg.OKBtn->isDefault());
         QCOMPARE(TabChain(&dlg, dlg.OKBtn, 7),
-                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox,
-                                  dlg.MineShaftToHouseCheckBox, dlg.RepairVandalismCheckBox, dlg.OKBtn}));
+                 (QList<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                                  dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), dlg.OKBtn}));
     }
 
     void editSceneryResults_data() {
@@ -177,25 +190,25 @@ private slots:
         // Changed, then cancelled: still changed at the next showing.
         QCOMPARE(ExecWith(&dlg,
                           [&] {
-                              QTest::mouseClick(dlg.SphinxToHouseCheckBox, Qt::LeftButton);
-                              QTest::mouseClick(dlg.RepairVandalismCheckBox, Qt::LeftButton);
+                              QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse), Qt::LeftButton);
+                              QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), Qt::LeftButton);
                               QTest::keyClick(dlg.focusWidget(), Qt::Key_Escape);
                           }),
                  2);
         bool seen[4] = {};
         QCOMPARE(ExecWith(&dlg,
                           [&] {
-                              seen[0] = dlg.MakeRoadsCheckBox->isChecked();
-                              seen[1] = dlg.SphinxToHouseCheckBox->isChecked();
-                              seen[2] = dlg.MineShaftToHouseCheckBox->isChecked();
-                              seen[3] = dlg.RepairVandalismCheckBox->isChecked();
-                              QTest::mouseClick(dlg.RepairVandalismCheckBox, Qt::LeftButton);
+                              seen[0] = dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)->isChecked();
+                              seen[1] = dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->isChecked();
+                              seen[2] = dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)->isChecked();
+                              seen[3] = dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->isChecked();
+                              QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), Qt::LeftButton);
                               QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
                           }),
                  1);
         QCOMPARE(QList<bool>(seen, seen + 4), (QList<bool>{false, true, false, true}));
-        QVERIFY(dlg.SphinxToHouseCheckBox->isChecked());
-        QVERIFY(!dlg.RepairVandalismCheckBox->isChecked());
+        QVERIFY(dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)->isChecked());
+        QVERIFY(!dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)->isChecked());
     }
 
     void dialogsAreCentredOnceThenStayWhereLeft() {
@@ -230,8 +243,10 @@ private slots:
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QString("Park map"));
         QVERIFY(view->Notice->text().isEmpty());
-        QCheckBox* boxes[] = {dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
-                              dlg.RepairVandalismCheckBox};
+        QCheckBox* boxes[] = {dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                              dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                              dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                              dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)};
         const int clicks[] = {-1, 0, 0, 1, 2, 3, 1, 3, 0, 2, 1, 3, 2};
         for (int box : clicks) {
             if (box >= 0)
@@ -253,6 +268,34 @@ private slots:
         QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, true, true, true})));
     }
 
+    // With every box ticked the counts take more than two lines; they and
+    // the notice under them are shown whole.
+    void parkMapCountsLineIsShownWhole() {
+        using testkit::PathElement;
+        using testkit::SceneryElement;
+        testkit::SavedGameBuilder park;
+        for (int t = 0; t < 464; ++t)
+            park.Tile(t) = {PathElement(0x10, 0x00, 0x30)};
+        for (int t = 0; t < 22; ++t)
+            park.Tile(1000 + t) = {PathElement(0x20, 0x0C, 0x30)};
+        park.Tile(2000) = {SceneryElement(kSphinx)};
+        park.Tile(2001) = {SceneryElement(kMineShaft)};
+        park.Tile(2002) = {SceneryElement(kMineShaft)};
+        const FileFacts facts = FactsOf(park.Encoded());
+        TEditSceneryDlg dlg;
+        dlg.ShowMap(facts.map, "This saved game is damaged: its file checksum does not match its contents.");
+        for (QCheckBox* box : dlg.CheckBoxes)
+            box->setChecked(true);
+        QLabel* line = dlg.ParkMapPanel->Line;
+        QLabel* notice = dlg.ParkMapPanel->Notice;
+        QCOMPARE(line->text(), QString("464 path tiles become roads, 1 Sphinx becomes a house, 2 mine shafts become "
+                                       "houses, 22 vandalized objects repaired"));
+        for (QLabel* label : {line, notice})
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+        QVERIFY(line->geometry().bottom() < notice->geometry().top());
+        QVERIFY(notice->geometry().bottom() < dlg.height());
+    }
+
     void parkMapSaysWhatIsPointedAt() {
         TEditSceneryDlg dlg;
         const ParkMap& map = *SoundFacts().map;
@@ -268,14 +311,14 @@ private slots:
         }
         // Ticking a box while pointing: the tile's line follows it.
         MoveTo(view, TileCentre(view, 0, 0));
-        QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), Qt::LeftButton);
         QCOMPARE(view->Line->text(), Q(TileLine(map, 0, 0, {true, false, false, false})));
         QVERIFY(view->Line->text() != Q(TileLine(map, 0, 0, {})));
         // The description stays the counts, and leaving brings them back.
         QCOMPARE(view->accessibleDescription(), Q(MapCountsLine(map, {true, false, false, false})));
         Leave(view);
         QCOMPARE(view->Line->text(), Q(MapCountsLine(map, {true, false, false, false})));
-        QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), Qt::LeftButton);
         QCOMPARE(view->Line->text(), counts);
     }
 
@@ -326,7 +369,7 @@ private slots:
             QVERIFY(view->Notice->text().isEmpty());
             QCOMPARE(view->accessibleDescription(), Q(notice));
             QVERIFY(view->Picture().isNull());
-            QTest::mouseClick(dlg.MakeRoadsCheckBox, Qt::LeftButton);
+            QTest::mouseClick(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), Qt::LeftButton);
             MoveTo(view, TileCentre(view, 0, 0));
             QVERIFY(view->Line->text().isEmpty());
             const QImage shot = view->grab().toImage();
@@ -350,15 +393,18 @@ private slots:
         QVERIFY(view->Side() * dpr >= kMapSide * view->PixelsPerTile());
         QCOMPARE(view->Line->geometry().top(), view->geometry().bottom() + 1 + 4);
         // Not over the designed controls.
-        for (QWidget* w : std::initializer_list<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.MakeRoadsCheckBox,
-                                                         dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
-                                                         dlg.RepairVandalismCheckBox})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{dlg.OKBtn, dlg.CancelBtn, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse),
+                                             dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)})
             QVERIFY(!w->geometry().intersects(view->geometry()) && !w->geometry().intersects(view->Line->geometry()));
         const QImage shot = view->grab().toImage();
         QCOMPARE(shot.width(), kMapSide * view->PixelsPerTile());
         // The first tile, a road-to-be, in its colour, exactly a tile wide.
         const int ppt = view->PixelsPerTile();
-        QCOMPARE(shot.pixelColor(ppt / 2, ppt / 2).rgb() & 0xFFFFFF, TileColour(TileClass::RoadPath));
+        QCOMPARE(shot.pixelColor(ppt / 2, ppt / 2).rgb() & 0xFFFFFF,
+                 TileColour(ClassOfConversion(&SceneryOptions::MakeRoads)));
     }
 
     void aboutLayout() {

@@ -25,6 +25,7 @@
 #include "platform/ReplaceSeam.h"
 #include "tests/support/Files.h"
 #include "tests/support/Hex.h"
+#include "testkit/Message.h"
 
 namespace qmv {
 namespace {
@@ -33,14 +34,7 @@ using test::Bytes;
 using test::TempDir;
 namespace fs = std::filesystem;
 
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testkit::Message;
 
 void Replace(const std::string& path, const Bytes& bytes) { ReplaceFile(path, bytes.data(), bytes.size()); }
 

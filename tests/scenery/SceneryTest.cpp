@@ -256,6 +256,56 @@ TEST_P(Scenery, MapThatNeverEndsATileIsIncomplete) {
     EXPECT_FALSE(Convert(s, kAll).MapComplete);
 }
 
+// What the walk, its kernels and the park map rely on of the conversions'
+// rules, over every value of the bits any rule reads or writes: a rule
+// never changes whether another applies, two that meet on one element
+// change it alike in either order, a change leaves the kind and every bit
+// outside the rules as they were, and an element that meets a rule again
+// after its change does not a third time. A new rule that breaks one of
+// these needs more than a row.
+TEST(SceneryRules, KeepToWhatTheWalkAndTheMapRelyOn) {
+    uint64_t bits = 0;
+    for (const SceneryConversion& c : kSceneryConversions) {
+        const ElementRule& r = c.rule;
+        bits |= r.mask | r.clear | r.set;
+        if (r.nibbles != 0xFFFF)
+            bits |= uint64_t(0x0F) << r.nibbleAt;
+        for (unsigned at = 0; at < 64; at += 4)
+            if ((r.subtract >> at) & 0x0F)
+                bits |= uint64_t(0x0F) << at;
+    }
+    ASSERT_LE(__builtin_popcountll(bits), 24) << "too many bits to try them all";
+    size_t applied[kConversionCount] = {};
+    uint64_t v = 0;
+    do {
+        for (size_t i = 0; i < kConversionCount; ++i) {
+            const ElementRule& a = kSceneryConversions[i].rule;
+            if (!a.Applies(v))
+                continue;
+            ++applied[i];
+            const uint64_t once = a.Changed(v);
+            ASSERT_EQ(once & ~bits, 0u) << std::hex << v << ": rule " << i << " changes bits no rule owns";
+            ASSERT_EQ(once & kKindBits, v & kKindBits) << std::hex << v << ": rule " << i << " changes the kind";
+            if (a.Applies(once)) {
+                ASSERT_FALSE(a.Applies(a.Changed(once))) << std::hex << v << ": rule " << i << " applies three times";
+            }
+            for (size_t j = 0; j < kConversionCount; ++j) {
+                const ElementRule& b = kSceneryConversions[j].rule;
+                if (j == i)
+                    continue;
+                ASSERT_EQ(b.Applies(once), b.Applies(v)) << std::hex << v << ": rule " << i << " changes rule " << j;
+                if (b.Applies(v)) {
+                    ASSERT_EQ(b.Changed(once), a.Changed(b.Changed(v)))
+                        << std::hex << v << ": rules " << i << ", " << j;
+                }
+            }
+        }
+        v = (v - bits) & bits; // the next value of those bits
+    } while (v != 0);
+    for (size_t i = 0; i < kConversionCount; ++i)
+        EXPECT_GT(applied[i], 0u) << "rule " << i << " never applies";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, Scenery, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
 

@@ -537,10 +537,7 @@ test("Save as... a .TD4 name from a .SV4: the edit's bytes and sv4tool's sentenc
       createWritable: async () => {
         const parts = [];
         return {
-          // One by one: spread into one call, a park is too many arguments.
-          write: async (bytes) => {
-            for (const b of bytes) parts.push(b);
-          },
+          write: async (bytes) => { for (const b of bytes) parts.push(b); },
           close: async () => { window.savedBytes = parts; },
         };
       },

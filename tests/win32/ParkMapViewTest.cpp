@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "description/Conversions.h"
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "testkit/SavedGameBuilder.h"
@@ -44,9 +45,10 @@ void Tick(TEditSceneryDlg& dlg, HWND box) {
 }
 
 SceneryOptions BoxesOf(const TEditSceneryDlg& dlg) {
-    return {TEditSceneryDlg::Checked(dlg.MakeRoadsCheckBox), TEditSceneryDlg::Checked(dlg.SphinxToHouseCheckBox),
-            TEditSceneryDlg::Checked(dlg.MineShaftToHouseCheckBox),
-            TEditSceneryDlg::Checked(dlg.RepairVandalismCheckBox)};
+    return {TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads)),
+            TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse)),
+            TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse)),
+            TEditSceneryDlg::Checked(dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism))};
 }
 
 TEST(Win32ParkMap, FollowsTheBoxes) {
@@ -57,8 +59,9 @@ TEST(Win32ParkMap, FollowsTheBoxes) {
     TParkMapView& view = *dlg.ParkMapPanel;
     EXPECT_EQ(TextOf(view.Handle), "Park map");
     EXPECT_EQ(TextOf(view.Notice), "");
-    const HWND boxes[] = {dlg.MakeRoadsCheckBox, dlg.SphinxToHouseCheckBox, dlg.MineShaftToHouseCheckBox,
-                          dlg.RepairVandalismCheckBox};
+    const HWND boxes[] = {
+        dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads), dlg.CheckBoxOf(&qmv::SceneryOptions::SphinxToHouse),
+        dlg.CheckBoxOf(&qmv::SceneryOptions::MineShaftToHouse), dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism)};
     for (int box : {-1, 0, 1, 3, 0, 2, 1, 3}) {
         if (box >= 0)
             Tick(dlg, boxes[box]);
@@ -88,7 +91,7 @@ TEST(Win32ParkMap, SaysWhatIsPointedAt) {
         EXPECT_EQ(TextOf(view.Line), TileLine(map, t.row, t.column, BoxesOf(dlg)));
     }
     SendMessageW(view.Handle, WM_MOUSEMOVE, 0, MAKELPARAM(ppt / 2, ppt / 2));
-    Tick(dlg, dlg.MakeRoadsCheckBox);
+    Tick(dlg, dlg.CheckBoxOf(&qmv::SceneryOptions::MakeRoads));
     EXPECT_EQ(TextOf(view.Line), TileLine(map, 0, 0, BoxesOf(dlg)));
     SendMessageW(view.Handle, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(TextOf(view.Line), MapCountsLine(map, BoxesOf(dlg)));
@@ -133,7 +136,85 @@ TEST(Win32ParkMap, DialogGrowsToTheRight) {
     EXPECT_LE(notice.bottom, client.bottom);
     // Not a tab stop: Tab goes through the designed controls only.
     EXPECT_FALSE(GetWindowLongPtrW(view.Handle, GWL_STYLE) & WS_TABSTOP);
-    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.RepairVandalismCheckBox, FALSE), dlg.OKBtn);
+    EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, dlg.CheckBoxOf(&qmv::SceneryOptions::RepairVandalism), FALSE), dlg.OKBtn);
+}
+
+// The counts line with every box ticked takes more than two lines; it and
+// the notice under it are shown whole, at 96 and at 192 dpi.
+TEST(Win32ParkMap, TheCountsLineIsShownWholeWithEveryBoxTicked) {
+    testkit::SavedGameBuilder park;
+    for (int t = 0; t < 464; ++t)
+        park.Tile(t) = {PathElement(0x10, 0x00, 0x30)};
+    for (int t = 0; t < 22; ++t)
+        park.Tile(1000 + t) = {PathElement(0x20, 0x0C, 0x30)};
+    park.Tile(2000) = {SceneryElement(kSphinx)};
+    park.Tile(2001) = {SceneryElement(kMineShaft)};
+    park.Tile(2002) = {SceneryElement(kMineShaft)};
+    const std::vector<uint8_t> bytes = park.Encoded();
+    const FileFacts facts = Inspect(bytes.data(), bytes.size(), "park.SV4");
+    const std::string damaged = "This saved game is damaged: its file checksum does not match its contents.";
+
+    TEditSceneryDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.Handle);
+    TParkMapView& view = *dlg.ParkMapPanel;
+    dlg.ShowMap(facts.map, damaged);
+    for (const HWND box : dlg.CheckBoxes)
+        Tick(dlg, box);
+    ASSERT_EQ(TextOf(view.Line), "464 path tiles become roads, 1 Sphinx becomes a house, 2 mine shafts become houses, "
+                                 "22 vandalized objects repaired");
+    for (const UINT dpi : {96u, 192u}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{};
+        GetWindowRect(dlg.Handle, &suggested);
+        SendMessageW(dlg.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT dialog{};
+        GetClientRect(dlg.Handle, &dialog);
+        auto placed = [&](HWND control) {
+            RECT r{};
+            GetWindowRect(control, &r);
+            MapWindowPoints(nullptr, dlg.Handle, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        const RECT line = placed(view.Line), notice = placed(view.Notice);
+        EXPECT_LE(line.bottom, notice.top);
+        EXPECT_LE(notice.bottom, dialog.bottom);
+        for (const HWND control : {view.Line, view.Notice}) {
+            wchar_t text[512] = {};
+            GetWindowTextW(control, text, 512);
+            RECT client{};
+            GetClientRect(control, &client);
+            HDC dc = GetDC(control);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+            RECT needed{0, 0, client.right, 0};
+            DrawTextW(dc, text, -1, &needed, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+            SelectObject(dc, old);
+            ReleaseDC(control, dc);
+            EXPECT_LE(needed.right, client.right) << Narrow(text);
+            EXPECT_LE(needed.bottom, client.bottom) << Narrow(text) << ": cut off";
+        }
+    }
+}
+
+// A box for every row of the table, captioned as the row says, in its
+// order from the top and in the tab order after Cancel.
+TEST(Win32EditScenery, HasABoxForEveryConversion) {
+    TEditSceneryDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.Handle);
+    HWND previous = dlg.CancelBtn;
+    LONG top = -1;
+    for (size_t i = 0; i < Conversions.size(); ++i) {
+        const HWND box = dlg.CheckBoxes[i];
+        SCOPED_TRACE(Conversions[i].caption);
+        ASSERT_TRUE(box && GetParent(box) == dlg.Handle);
+        EXPECT_EQ(TextOf(box), Conversions[i].caption);
+        EXPECT_EQ(dlg.CheckBoxOf(Conversions[i].Option()), box);
+        EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, previous, FALSE), box);
+        RECT r{};
+        GetWindowRect(box, &r);
+        EXPECT_GT(r.top, top);
+        top = r.top;
+        previous = box;
+    }
 }
 
 } // namespace

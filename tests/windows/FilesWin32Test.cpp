@@ -21,6 +21,7 @@
 #include "platform/FilesWin32.h"
 #include "platform/NameOnDisk.h"
 #include "RunProgram.h"
+#include "testkit/Message.h"
 
 namespace qmv {
 namespace {
@@ -70,14 +71,7 @@ std::vector<std::string> Names(const fs::path& dir) {
     return names;
 }
 
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const PlatformError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testkit::Message;
 
 // The system's text for an error, as a player would see it after "X: ".
 std::string SystemText(DWORD error) {

@@ -469,10 +469,13 @@
   }
 
   // After a command, the focus goes on where the player goes next, unless
-  // they have put it somewhere themselves meanwhile.
-  function settleFocus(target, options) {
+  // they have put it somewhere themselves meanwhile. from: what had the
+  // focus when the command began (a closed question may hand it back, or
+  // keep it on its own button until the browser moves it).
+  function settleFocus(target, options, from) {
     const now = document.activeElement;
-    if (!now || now === document.body || now.disabled || !now.isConnected) target.focus(options);
+    const lost = !now || now === document.body || now.disabled || !now.isConnected || question.contains(now);
+    if (lost || now === from) target.focus(options);
   }
 
   function setBusy(on) {
@@ -522,6 +525,7 @@
 
   async function editAll() {
     if (busy || files.length === 0) return;
+    const from = document.activeElement;
     setBusy(true);
     announce("");
     const options = chosenOptions();
@@ -553,7 +557,8 @@
       setBusy(false);
     }
     // On to saving what was converted; back to the button when nothing was.
-    settleFocus(converted.length > 1 && !saveAllButton.hidden ? saveAllButton : converted.length ? converted[0].card.save : editButton);
+    const next = converted.length > 1 && !saveAllButton.hidden ? saveAllButton : converted.length ? converted[0].card.save : editButton;
+    settleFocus(next, undefined, from);
   }
 
   // ---- Saving ----

@@ -22,4 +22,29 @@ std::string ZippedText(const std::string& zip, const std::string& name) {
     return "Downloaded in " + zip + " as " + name + ": your browser keeps it with its downloads.";
 }
 
+const char* const Lead = "Everything happens in this browser: no file leaves your computer.";
+const char* const NoScript = "This page needs JavaScript: it runs the program in your browser.";
+const char* const DropHere = "Drop saved games here";
+const char* const DropTypes = ".SV4 and .TD4 files, as many as you like";
+const char* const ChooserTypes = ".SV4,.TD4";
+const char* const ConversionsHeading = "Conversions";
+const char* const FilesHeading = "Open files";
+const char* const DetailsCaption = "Details";
+const char* const YesCaption = "Yes";
+const char* const NoCaption = "No";
+const char* const LeavePrompt = "Changed files are not saved yet. Leave the page anyway?";
+
+std::string WaitingText(const std::string& names) { return "Opens once the page is free: " + names + "."; }
+std::string ReadingText(const std::string& name) { return "Reading " + name + "\u2026"; }
+std::string OpeningText(const std::string& name) { return "Opening " + name + "\u2026"; }
+
+std::string CopyHeading(const std::string& name, const std::string& copy) { return name + " (" + copy + ")"; }
+std::string CloseLabel(const std::string& heading) { return "Close " + heading; }
+std::string NotConvertedText(const std::string& name) { return name + " was not converted."; }
+
+const char* const MapKeyHeading = "Colours";
+const char* const ViewLegend = "Show the park";
+const char* const ViewBefore = "as it was";
+const char* const ViewAfter = "as it will be";
+
 } // namespace qmv::page

@@ -5,18 +5,20 @@
 // texts, valid until the next call.
 
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "description/Conversions.h"
 #include "description/EditScenery.h"
-#include "description/FileTypes.h"
 #include "description/Page.h"
 #include "description/Program.h"
 #include "document/Details.h"
@@ -48,14 +50,24 @@ SceneryOptions OptionsOf(int bits) { return OptionsFromBits(static_cast<unsigned
 
 struct OpenFile {
     std::string name;
+    size_t size = 0;
     Document document;
-    std::vector<uint8_t> pixels;
     bool edited = false;
+    // The map before the last edit and what that edit applied, for the
+    // page's before and after.
+    std::optional<ParkMap> before;
+    SceneryOptions applied;
+    // Why no edit can convert this file. Such a file keeps only what its
+    // card shows: its bytes are let go at once.
+    std::string refusal;
 };
 
 std::map<int, std::unique_ptr<OpenFile>> g_files;
 int g_next = 1;
 std::string g_answer;
+// The last map drawn: one buffer for every file, since the page copies it
+// out at once.
+std::vector<uint8_t> g_pixels;
 
 const char* Answer(const Json& j) {
     g_answer = j.dump();
@@ -80,7 +92,7 @@ Json StateOf(const OpenFile& f, int options) {
     const Document& d = f.document;
     Json j;
     j["name"] = f.name;
-    j["size"] = d.WorkStream.Size();
+    j["size"] = f.size;
     j["summary"] = d.Summary;
     j["title"] = d.Title;
     j["unsaved"] = d.Unsaved();
@@ -141,11 +153,30 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     for (const TileLegendEntry& e : TileLegend())
         j["legend"].push_back({{"rgb", e.rgb}, {"name", e.name}});
     j["mark"] = {{"rgb", kMarkColour}, {"name", kMarkLegend}};
-    const FileDialogTypes& types = OpenDialogTypes();
-    j["openTypes"] = Json::array();
-    for (const FileType& t : ParseFilter(types.filter))
-        j["openTypes"].push_back({{"text", t.text}, {"patterns", t.patterns}});
-    j["openTypeIndex"] = types.defaultIndex;
+    // The page's own words; those with a name in them have "{name}" where
+    // it goes.
+    const std::string name = "{name}";
+    j["lead"] = page::Lead;
+    j["noScript"] = page::NoScript;
+    j["dropHere"] = page::DropHere;
+    j["dropTypes"] = page::DropTypes;
+    j["chooserTypes"] = page::ChooserTypes;
+    j["conversionsHeading"] = page::ConversionsHeading;
+    j["filesHeading"] = page::FilesHeading;
+    j["details"] = page::DetailsCaption;
+    j["yes"] = page::YesCaption;
+    j["no"] = page::NoCaption;
+    j["leavePrompt"] = page::LeavePrompt;
+    j["waiting"] = page::WaitingText("{names}");
+    j["reading"] = page::ReadingText(name);
+    j["opening"] = page::OpeningText(name);
+    j["copyHeading"] = page::CopyHeading(name, "{copy}");
+    j["closeLabel"] = page::CloseLabel(name);
+    j["notConverted"] = page::NotConvertedText(name);
+    j["mapKey"] = page::MapKeyHeading;
+    j["viewLegend"] = page::ViewLegend;
+    j["viewBefore"] = page::ViewBefore;
+    j["viewAfter"] = page::ViewAfter;
     return Answer(j);
 }
 
@@ -163,6 +194,22 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, cons
         bytes.Assign(data, size);
         f->document.Initialise(ProgramTitle, page::NotSaved);
         f->document.Open(std::move(bytes), f->name);
+        f->size = size;
+        if (!f->document.Map) {
+            // No edit can convert these bytes, and each fails for the same
+            // reason before it changes anything: it is asked for once, and
+            // the bytes are let go. A lack of memory says nothing of them.
+            try {
+                f->document.EditScenery(SceneryOptions{}, {}, EditObserver{});
+            } catch (const OutOfMemoryError&) {
+            } catch (...) {
+                f->refusal = Failure();
+            }
+            if (!f->refusal.empty()) {
+                f->document.WorkStream.Clear();
+                f->document.WorkStream.ShrinkToFit();
+            }
+        }
         const int id = g_next++;
         Json j = StateOf(*f, 0);
         j["id"] = id;
@@ -191,27 +238,36 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     std::string question;
     EditObserver observer;
     observer.status = [](const std::string& text) { qmv_js_status(text.c_str()); };
-    SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
     std::string outcome, error;
-    try {
-        const EditOutcome result = f->document.EditScenery(
-            OptionsOf(options),
-            [&](const std::string& text) {
-                question = text;
-                return answer == 1;
-            },
-            observer);
-        if (result == EditOutcome::Done)
-            outcome = "done";
-        else
-            outcome = answer == -1 ? "asked" : "declined";
-    } catch (...) {
+    std::optional<ParkMap> prior = f->document.Map;
+    if (!f->refusal.empty()) {
         outcome = "failed";
-        error = Failure();
+        error = f->refusal;
+    } else {
+        SetRedrawProgressPainter([] { qmv_js_progress(Progress); });
+        try {
+            const EditOutcome result = f->document.EditScenery(
+                OptionsOf(options),
+                [&](const std::string& text) {
+                    question = text;
+                    return answer == 1;
+                },
+                observer);
+            if (result == EditOutcome::Done)
+                outcome = "done";
+            else
+                outcome = answer == -1 ? "asked" : "declined";
+        } catch (...) {
+            outcome = "failed";
+            error = Failure();
+        }
+        SetRedrawProgressPainter({});
     }
-    SetRedrawProgressPainter({});
-    if (outcome == "done")
+    if (outcome == "done") {
         f->edited = true;
+        f->before = std::move(prior);
+        f->applied = OptionsOf(options);
+    }
     Json j = StateOf(*f, options);
     j["outcome"] = outcome;
     j["question"] = question;
@@ -219,28 +275,38 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_edit(int id, int options, int answer) {
     return Answer(j);
 }
 
-// The park map, RGBA, 128 * pixelsPerTile pixels a side, marked for the
-// chosen conversions; null when there is none.
-EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile) {
+// The park map, RGBA, 128 * pixelsPerTile pixels a side; null when there
+// is none. Before an edit: the park as it is, or (after) as the chosen
+// conversions would leave it, their tiles marked. Once edited: the park
+// before the last edit, or as it left it, the tiles it changed marked.
+EMSCRIPTEN_KEEPALIVE const uint8_t* qmv_map(int id, int options, int pixelsPerTile, int after) {
     OpenFile* f = Find(id);
     if (!f || !f->document.Map)
         return nullptr;
     try {
+        const bool compare = f->edited && f->before;
         MapView view;
-        view.chosen = OptionsOf(options);
-        MapImage image = DrawParkMap(*f->document.Map, view, pixelsPerTile, PixelFormat::RGBA);
-        f->pixels.swap(image.pixels);
-        return f->pixels.data();
+        view.chosen = compare ? f->applied : OptionsOf(options);
+        view.after = after != 0;
+        // A mark small enough to fill its tile would hide the colour the
+        // park takes there: the park as it will be shows it unmarked.
+        view.marks = !view.after || pixelsPerTile > 2;
+        MapImage image = DrawParkMap(compare ? *f->before : *f->document.Map, view, pixelsPerTile, PixelFormat::RGBA);
+        g_pixels.swap(image.pixels);
+        return g_pixels.data();
     } catch (...) {
         return nullptr;
     }
 }
 
-// What the tile holds, as the line shown while pointing at it.
-EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column) {
+// What the tile holds, as the line shown while pointing at it: on the map
+// before the last edit, what that edit did to it.
+EMSCRIPTEN_KEEPALIVE const char* qmv_tile(int id, int options, int row, int column, int after) {
     OpenFile* f = Find(id);
     if (!f || !f->document.Map || row < 0 || row >= kMapSide || column < 0 || column >= kMapSide)
         return Answer(Json{{"line", ""}});
+    if (f->edited && f->before && !after)
+        return Answer(Json{{"line", TileLine(*f->before, row, column, f->applied)}});
     return Answer(Json{{"line", TileLine(*f->document.Map, row, column, OptionsOf(options))}});
 }
 
@@ -274,6 +340,12 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_delivered(int id, const char* name, int how
 
 EMSCRIPTEN_KEEPALIVE const char* qmv_last() { return g_answer.c_str(); }
 
-EMSCRIPTEN_KEEPALIVE void qmv_close(int id) { g_files.erase(id); }
+EMSCRIPTEN_KEEPALIVE void qmv_close(int id) {
+    g_files.erase(id);
+    std::vector<uint8_t>().swap(g_pixels);
+}
+
+// The bytes the engine holds, for a look at what a card costs.
+EMSCRIPTEN_KEEPALIVE size_t qmv_memory_in_use() { return mallinfo().uordblks; }
 
 } // extern "C"

@@ -1,30 +1,43 @@
 // The page: files in, the engine's words and map out, saved games back.
-// Every text that the program has designed comes from the engine; the
-// page's own are only those that no desktop window has.
+// Every text comes from the engine, the page's own words too. Loaded in
+// the head, before anything else: the page's elements are looked up once
+// the document is parsed.
 (function () {
   "use strict";
 
   const $ = (id) => document.getElementById(id);
-  const openButton = $("open");
-  const chooser = $("chooser");
-  const boxes = $("boxes");
-  const editButton = $("edit");
-  const saveAllButton = $("save-all");
-  const progressArea = $("progress-area");
-  const progress = $("progress");
-  const phase = $("phase");
-  const note = $("note");
-  const list = $("files");
-  const question = $("question");
+  let openButton, chooser, boxes, editButton, saveAllButton, progressArea, progress, phase, note, list, question;
 
   let texts = null;
-  let busy = false;
-  const files = []; // { id, name, state, card, ... }
+  // Until the engine has answered, the page is busy too.
+  let busy = true;
+  const files = []; // { id, name, heading, state, card, ... }
+  // Files dropped or chosen while the page was busy, in the order they came.
+  const waiting = [];
+
+  const fill = (template, values) => template.replace(/\{(\w+)\}/g, (_, key) => values[key]);
+
+  // ---- Drops: from the first moment, so that the browser never opens a
+  // dropped file itself and leaves the page ----
+
+  const dragging = (on) => document.body && document.body.classList.toggle("dropping", on);
+  document.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    dragging(true);
+  });
+  document.addEventListener("dragleave", (event) => {
+    if (!event.relatedTarget) dragging(false);
+  });
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    dragging(false);
+    if (event.dataTransfer && event.dataTransfer.files.length) take([...event.dataTransfer.files]);
+  });
 
   // ---- The engine, in a worker where one can be had ----
 
   let seq = 0;
-  const waiting = new Map();
+  const answers = new Map();
   let channel = null;
 
   function onEngineMessage(data) {
@@ -36,9 +49,9 @@
       phase.textContent = data.text;
       return;
     }
-    const pending = waiting.get(data.seq);
+    const pending = answers.get(data.seq);
     if (!pending) return;
-    waiting.delete(data.seq);
+    answers.delete(data.seq);
     if ("failure" in data) pending.reject(new Error(data.failure));
     else pending.resolve(data.result);
   }
@@ -77,7 +90,7 @@
       onmessage: null,
     };
     qmvEngineMain(inside);
-    const pending = [...waiting.entries()];
+    const pending = [...answers.entries()];
     channel = {
       postMessage(message) {
         setTimeout(() => inside.onmessage({ data: message }), 0);
@@ -91,7 +104,7 @@
   function call(op, args, transfer) {
     return new Promise((resolve, reject) => {
       const message = Object.assign({ seq: ++seq, op }, args || {});
-      waiting.set(message.seq, { resolve, reject, message });
+      answers.set(message.seq, { resolve, reject, message });
       channel.postMessage(message, transfer || []);
     });
   }
@@ -120,55 +133,129 @@
 
   // ---- One file ----
 
-  const pixelsPerTile = () => Math.min(32, Math.max(1, Math.round(2 * (window.devicePixelRatio || 1))));
+  // Whole device pixels per tile, as many as the map's place on the
+  // screen holds, so that it stays sharp and shows every tile.
+  function pixelsPerTile(canvas) {
+    const side = canvas.clientWidth || 256;
+    return Math.min(32, Math.max(1, Math.floor((side * (window.devicePixelRatio || 1)) / 128)));
+  }
+
+  const element = (tag, className, text) => {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  };
+
+  // The second card of a name is "NAME (2)", and so on, so that two cards
+  // of one file can be told apart.
+  function headingFor(name) {
+    const copies = files.filter((f) => f.name === name).map((f) => f.copy);
+    const copy = copies.length ? Math.max(...copies) + 1 : 1;
+    return { copy, heading: copy === 1 ? name : fill(texts.copyHeading, { name, copy }) };
+  }
+
+  function makeLegend(file) {
+    const key = element("div", "legend");
+    const title = element("p", "legend-title", texts.mapKey);
+    title.id = "legend-" + file.id;
+    const items = element("ul");
+    items.setAttribute("aria-labelledby", title.id);
+    const swatch = (rgb, mark) => {
+      const s = element("span", mark ? "swatch mark" : "swatch");
+      s.style.setProperty("--swatch", "#" + rgb.toString(16).padStart(6, "0"));
+      s.setAttribute("aria-hidden", "true");
+      return s;
+    };
+    for (const entry of texts.legend) {
+      const item = element("li");
+      item.append(swatch(entry.rgb, false), entry.name);
+      items.append(item);
+    }
+    const mark = element("li");
+    mark.append(swatch(texts.mark.rgb, true), texts.mark.name);
+    items.append(mark);
+    key.append(title, items);
+    return key;
+  }
+
+  function makeViewSwitch(file) {
+    const view = element("fieldset", "view");
+    view.append(element("legend", null, texts.viewLegend));
+    for (const [after, caption] of [[false, texts.viewBefore], [true, texts.viewAfter]]) {
+      const label = element("label");
+      const radio = element("input");
+      radio.type = "radio";
+      radio.name = "view-" + file.id;
+      radio.value = after ? "after" : "before";
+      radio.checked = after === file.after;
+      radio.addEventListener("change", () => {
+        if (radio.checked) setView(file, after);
+      });
+      label.append(radio, " " + caption);
+      view.append(label);
+    }
+    return view;
+  }
+
+  function setView(file, after) {
+    file.after = after;
+    for (const radio of file.card.view.querySelectorAll("input")) radio.checked = (radio.value === "after") === after;
+    drawMap(file);
+    if (file.pointed) showTile(file, file.pointed.row, file.pointed.column);
+  }
 
   function makeCard(file) {
-    const li = document.createElement("li");
-    li.className = "file";
-    const heading = document.createElement("h3");
-    heading.textContent = file.name;
-    const summary = document.createElement("p");
-    summary.className = "summary";
-    const failure = document.createElement("p");
-    failure.className = "failure";
+    const li = element("li", "file");
+    const head = element("div", "card-head");
+    const heading = element("h3", null, file.heading);
+    heading.tabIndex = -1;
+    const close = element("button", "close", "\u00d7");
+    close.type = "button";
+    close.setAttribute("aria-label", fill(texts.closeLabel, { name: file.heading }));
+    close.title = close.getAttribute("aria-label");
+    close.addEventListener("click", () => closeFile(file));
+    head.append(heading, close);
+    const summary = element("p", "summary");
+    const failure = element("p", "failure");
     failure.setAttribute("role", "alert");
-    const mapArea = document.createElement("div");
-    mapArea.className = "map";
-    const canvas = document.createElement("canvas");
+    const outcome = element("p", "outcome");
+    outcome.setAttribute("role", "status");
+    const mapArea = element("div", "map");
+    const frame = element("div", "map-frame");
+    const canvas = element("canvas");
     canvas.setAttribute("role", "img");
     canvas.setAttribute("aria-label", texts.mapName);
     canvas.tabIndex = 0;
-    const counts = document.createElement("p");
-    counts.className = "counts";
+    const cursor = element("div", "cursor");
+    cursor.hidden = true;
+    frame.append(canvas, cursor);
+    const side = element("div", "map-side");
+    const counts = element("p", "counts");
     counts.id = "counts-" + file.id;
     canvas.setAttribute("aria-describedby", counts.id);
-    const tile = document.createElement("p");
-    tile.className = "tile";
+    const tile = element("p", "tile");
     tile.setAttribute("aria-live", "polite");
-    const notice = document.createElement("p");
-    notice.className = "notice";
-    mapArea.append(canvas, counts, tile);
-    const details = document.createElement("details");
-    const detailsSummary = document.createElement("summary");
-    detailsSummary.textContent = "Details";
-    const detailsText = document.createElement("pre");
-    details.append(detailsSummary, detailsText);
-    const actions = document.createElement("div");
-    actions.className = "row";
-    const save = document.createElement("button");
+    const view = makeViewSwitch(file);
+    side.append(view, counts, tile, makeLegend(file));
+    mapArea.append(frame, side);
+    const notice = element("p", "notice");
+    const details = element("details");
+    const detailsText = element("pre");
+    details.append(element("summary", null, texts.details), detailsText);
+    const actions = element("div", "row");
+    const save = element("button", null, texts.save);
     save.type = "button";
-    save.textContent = texts.save;
     save.title = texts.saveHint;
     save.hidden = true;
     save.addEventListener("click", () => saveFile(file));
-    const saveAs = document.createElement("button");
+    const saveAs = element("button", null, texts.saveAs);
     saveAs.type = "button";
-    saveAs.textContent = texts.saveAs;
     saveAs.title = texts.saveAsHint;
     saveAs.hidden = true;
     saveAs.addEventListener("click", () => saveFileAs(file));
     actions.append(save, saveAs);
-    li.append(heading, summary, failure, notice, mapArea, actions, details);
+    li.append(head, summary, failure, outcome, notice, mapArea, actions, details);
     list.append(li);
 
     canvas.addEventListener("pointermove", (event) => {
@@ -177,6 +264,10 @@
       const row = Math.floor(((event.clientY - rect.top) / rect.height) * 128);
       showTile(file, row, column);
     });
+    canvas.addEventListener("pointerleave", () => {
+      if (document.activeElement === canvas && file.row !== undefined) showTile(file, file.row, file.column);
+      else clearTile(file);
+    });
     canvas.addEventListener("keydown", (event) => {
       const moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
       const move = moves[event.key];
@@ -184,16 +275,47 @@
       event.preventDefault();
       file.row = Math.min(127, Math.max(0, (file.row ?? 63) + move[0]));
       file.column = Math.min(127, Math.max(0, (file.column ?? 63) + move[1]));
+      placeCursor(file);
       showTile(file, file.row, file.column);
     });
+    canvas.addEventListener("focus", () => placeCursor(file));
+    canvas.addEventListener("blur", () => {
+      cursor.hidden = true;
+    });
+    // A new place on the screen (a turned phone, a zoom) may take more or
+    // fewer pixels a tile.
+    const resized = new ResizeObserver(() => {
+      if (file.card && file.drawnAt !== pixelsPerTile(canvas)) drawMap(file);
+    });
+    resized.observe(canvas);
 
-    file.card = { li, summary, failure, notice, mapArea, canvas, counts, tile, detailsText, save, saveAs };
+    file.card = { li, heading, close, summary, failure, outcome, notice, mapArea, canvas, cursor, view, counts, tile,
+      detailsText, save, saveAs, resized };
   }
 
+  // The tile chosen with the keys, marked on the map while it has the focus.
+  function placeCursor(file) {
+    const c = file.card;
+    if (file.row === undefined || document.activeElement !== c.canvas) return;
+    c.cursor.style.setProperty("--row", file.row);
+    c.cursor.style.setProperty("--column", file.column);
+    c.cursor.hidden = false;
+  }
+
+  // Answers arrive out of order: only the latest request's line is shown,
+  // and none once the pointer has left.
   async function showTile(file, row, column) {
     if (row < 0 || row > 127 || column < 0 || column > 127) return;
-    const answer = await call("tile", { id: file.id, options: chosenOptions(), row, column });
-    file.card.tile.textContent = answer.line;
+    const asked = ++file.tileAsked;
+    file.pointed = { row, column };
+    const answer = await call("tile", { id: file.id, options: chosenOptions(), row, column, after: file.after });
+    if (asked === file.tileAsked && file.card) file.card.tile.textContent = answer.line;
+  }
+
+  function clearTile(file) {
+    ++file.tileAsked;
+    file.pointed = null;
+    file.card.tile.textContent = "";
   }
 
   function showState(file, state) {
@@ -215,61 +337,145 @@
   async function drawMap(file) {
     if (!file.state || !file.state.hasMap) return;
     const options = chosenOptions();
-    const ppt = pixelsPerTile();
+    const canvas = file.card.canvas;
+    const ppt = pixelsPerTile(canvas);
+    const after = file.after;
     const [image, state] = await Promise.all([
-      call("map", { id: file.id, options, pixelsPerTile: ppt }),
+      call("map", { id: file.id, options, pixelsPerTile: ppt, after }),
       call("state", { id: file.id, options }),
     ]);
-    if (!image) return;
-    const canvas = file.card.canvas;
+    if (!image || !file.card) return;
     canvas.width = image.side;
     canvas.height = image.side;
     const context = canvas.getContext("2d");
     context.putImageData(new ImageData(new Uint8ClampedArray(image.pixels), image.side, image.side), 0, 0);
+    file.drawnAt = ppt;
     file.card.counts.textContent = state.counts;
-    file.card.canvas.dataset.options = String(options);
+    canvas.dataset.options = String(options);
+    canvas.dataset.view = after ? "after" : "before";
   }
 
   function redrawAll() {
     return Promise.all(files.map(drawMap));
   }
 
+  // ---- Opening, one batch at a time ----
+
+  // Files from the chooser or a drop: opened at once when the page is
+  // free, or else kept, and opened in turn once it is.
+  function take(list) {
+    waiting.push(...list);
+    if (busy) showWaiting();
+    else openWaiting();
+  }
+
+  function showWaiting() {
+    if (waiting.length && texts) announce(fill(texts.waiting, { names: waiting.map((f) => f.name).join(", ") }));
+  }
+
+  function openWaiting() {
+    if (!busy && waiting.length) openFiles(waiting.splice(0));
+  }
+
+  // The bytes of a file, with the bar showing how far the reading is.
+  async function readFile(blob) {
+    showProgress(fill(texts.reading, { name: blob.name }), 0);
+    if (typeof blob.stream !== "function") return blob.arrayBuffer();
+    const bytes = new Uint8Array(blob.size);
+    const reader = blob.stream().getReader();
+    let at = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (at + value.length > bytes.length) throw new Error("the file grew while it was read");
+      bytes.set(value, at);
+      at += value.length;
+      showProgress(null, at / bytes.length);
+    }
+    if (at !== bytes.length) throw new Error("the file shrank while it was read");
+    return bytes.buffer;
+  }
+
+  function showProgress(text, fraction) {
+    progressArea.hidden = false;
+    if (text !== null) phase.textContent = text;
+    if (fraction === null) progress.removeAttribute("value");
+    else progress.value = Math.round(fraction * 100);
+  }
+
   async function openFiles(fileList) {
-    if (busy) return;
     setBusy(true);
+    announce("");
+    const failures = [];
     try {
       for (const blob of fileList) {
         let bytes;
         try {
-          bytes = await blob.arrayBuffer();
+          bytes = await readFile(blob);
         } catch (e) {
-          announce(fill(texts.cannotOpen, blob.name, e.message));
+          failures.push(fill(texts.cannotOpen, { name: blob.name, reason: e.message }));
           continue;
         }
+        showProgress(fill(texts.opening, { name: blob.name }), null);
         const state = await call("open", { name: blob.name, bytes }, [bytes]);
         if (state.error) {
-          announce(state.error);
+          failures.push(state.error);
           continue;
         }
-        const file = { id: state.id, name: blob.name };
+        const file = { id: state.id, name: blob.name, after: false, tileAsked: 0, ...headingFor(blob.name) };
         files.push(file);
         makeCard(file);
         showState(file, state);
         await drawMap(file);
       }
     } finally {
+      hideProgress();
+      announce(failures.join("\n"));
       setBusy(false);
     }
+    // Back where the player was: the new cards are announced, and the boxes
+    // and Edit scenery come next.
+    settleFocus(openButton, { preventScroll: true });
   }
 
-  // A designed message of the engine's with the file's name and the
-  // reason put in.
-  function fill(template, name, reason) {
-    return template.replace(/\{(name|reason)\}/g, (_, key) => (key === "name" ? name : reason));
+  function hideProgress() {
+    progress.value = 0;
+    phase.textContent = "";
+    progressArea.hidden = true;
+  }
+
+  // ---- Closing a card: the engine lets go of everything of the file ----
+
+  async function closeFile(file) {
+    if (busy) return;
+    const at = files.indexOf(file);
+    if (at < 0) return;
+    files.splice(at, 1);
+    const c = file.card;
+    file.card = null;
+    c.resized.disconnect();
+    c.canvas.width = 0;
+    c.canvas.height = 0;
+    c.li.remove();
+    announce("");
+    setBusy(busy);
+    const next = files[Math.min(at, files.length - 1)];
+    (next ? next.card.heading : openButton).focus();
+    await call("close", { id: file.id });
   }
 
   function announce(text) {
     note.textContent = text;
+  }
+
+  // After a command, the focus goes on where the player goes next, unless
+  // they have put it somewhere themselves meanwhile. from: what had the
+  // focus when the command began (a closed question may hand it back, or
+  // keep it on its own button until the browser moves it).
+  function settleFocus(target, options, from) {
+    const now = document.activeElement;
+    const lost = !now || now === document.body || now.disabled || !now.isConnected || question.contains(now);
+    if (lost || now === from) target.focus(options);
   }
 
   function setBusy(on) {
@@ -279,8 +485,10 @@
     for (const f of files) {
       f.card.save.disabled = on;
       f.card.saveAs.disabled = on;
+      f.card.close.disabled = on;
     }
     updateSaveAll();
+    if (!on) setTimeout(openWaiting, 0);
   }
 
   function updateSaveAll() {
@@ -317,27 +525,40 @@
 
   async function editAll() {
     if (busy || files.length === 0) return;
+    const from = document.activeElement;
     setBusy(true);
+    announce("");
     const options = chosenOptions();
+    const converted = [];
     progressArea.hidden = false;
     try {
       for (const file of files) {
         file.card.failure.textContent = "";
+        file.card.outcome.textContent = "";
         progress.value = 0;
         let answer = await call("edit", { id: file.id, options, answer: -1 });
         if (answer.outcome === "asked") {
           const yes = await ask(answer.question);
           if (yes) answer = await call("edit", { id: file.id, options, answer: 1 });
+          else file.card.outcome.textContent = fill(texts.notConverted, { name: file.name });
         }
         if (answer.outcome === "failed") file.card.failure.textContent = answer.error;
         showState(file, answer);
-        await drawMap(file);
+        if (answer.outcome === "done") {
+          converted.push(file);
+          // The result, with the park as it was a click away.
+          setView(file, true);
+        } else {
+          await drawMap(file);
+        }
       }
     } finally {
-      progress.value = 0;
-      progressArea.hidden = true;
+      hideProgress();
       setBusy(false);
     }
+    // On to saving what was converted; back to the button when nothing was.
+    const next = converted.length > 1 && !saveAllButton.hidden ? saveAllButton : converted.length ? converted[0].card.save : editButton;
+    settleFocus(next, undefined, from);
   }
 
   // ---- Saving ----
@@ -390,7 +611,7 @@
       await writable.write(bytes);
       await writable.close();
     } catch (e) {
-      file.card.failure.textContent = fill(texts.cannotCreate, handle.name, e.message);
+      file.card.failure.textContent = fill(texts.cannotCreate, { name: handle.name, reason: e.message });
       return;
     }
     await delivered(file, handle.name, 1);
@@ -421,35 +642,38 @@
   // ---- Start ----
 
   async function start() {
-    startEngine();
-    texts = await call("texts");
-    buildBoxes();
-    const types = texts.openTypes[texts.openTypeIndex - 1];
-    const accept = (types ? types.patterns : [])
-      .filter((p) => /^\*\.[^*?[]+$/.test(p))
-      .map((p) => p.slice(1));
-    if (accept.length) chooser.accept = accept.join(",");
-    openButton.title = texts.openHint;
-    saveAllButton.title = texts.saveAllHint;
-    openButton.disabled = false;
+    openButton = $("open");
+    chooser = $("chooser");
+    boxes = $("boxes");
+    editButton = $("edit");
+    saveAllButton = $("save-all");
+    progressArea = $("progress-area");
+    progress = $("progress");
+    phase = $("phase");
+    note = $("note");
+    list = $("files");
+    question = $("question");
     openButton.addEventListener("click", () => chooser.click());
     chooser.addEventListener("change", () => {
       const chosen = [...chooser.files];
       chooser.value = "";
-      openFiles(chosen);
+      take(chosen);
     });
     editButton.addEventListener("click", editAll);
     saveAllButton.addEventListener("click", saveAll);
-    document.addEventListener("dragover", (event) => {
+    window.addEventListener("beforeunload", (event) => {
+      if (!files.some((f) => f.state && f.state.unsaved)) return;
       event.preventDefault();
-      document.body.classList.add("dropping");
+      event.returnValue = texts.leavePrompt;
     });
-    document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
-    document.addEventListener("drop", (event) => {
-      event.preventDefault();
-      document.body.classList.remove("dropping");
-      if (event.dataTransfer && event.dataTransfer.files.length) openFiles([...event.dataTransfer.files]);
-    });
+    startEngine();
+    texts = await call("texts");
+    buildBoxes();
+    chooser.accept = texts.chooserTypes;
+    openButton.title = texts.openHint;
+    saveAllButton.title = texts.saveAllHint;
+    showWaiting();
+    setBusy(false);
     document.documentElement.dataset.ready = "yes";
   }
 
@@ -457,5 +681,6 @@
     navigator.serviceWorker.register("sw.js").catch(() => {});
   }
 
-  start();
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
 })();

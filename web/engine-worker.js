@@ -62,15 +62,15 @@ function qmvEngineMain(scope) {
       lastProgress = -1;
       return { result: json(engine._qmv_edit(id, options, answer)) };
     },
-    map({ id, options, pixelsPerTile }) {
-      const pointer = engine._qmv_map(id, options, pixelsPerTile);
+    map({ id, options, pixelsPerTile, after }) {
+      const pointer = engine._qmv_map(id, options, pixelsPerTile, after ? 1 : 0);
       if (!pointer) return { result: null };
       const side = 128 * pixelsPerTile;
       const pixels = engine.HEAPU8.slice(pointer, pointer + side * side * 4);
       return { result: { side, pixels: pixels.buffer }, transfer: [pixels.buffer] };
     },
-    tile({ id, options, row, column }) {
-      return { result: json(engine._qmv_tile(id, options, row, column)) };
+    tile({ id, options, row, column, after }) {
+      return { result: json(engine._qmv_tile(id, options, row, column, after ? 1 : 0)) };
     },
     saved({ id, name }) {
       const pointer = withText(name, (n) => engine._qmv_saved(id, n));
@@ -89,6 +89,10 @@ function qmvEngineMain(scope) {
       return { result: true };
     },
   };
+
+  // What the engine holds, in bytes: for a look from the browser's tools
+  // (and the tests) at what open cards cost.
+  scope.qmvMemoryInUse = () => (engine ? engine._qmv_memory_in_use() : 0);
 
   scope.onmessage = (event) => {
     const { seq, op } = event.data;

@@ -115,9 +115,40 @@ async function downloadBytes(page, click) {
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
 }
 
-async function shot(page, name) {
-  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage: true });
+async function shot(page, name, fullPage = true) {
+  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage });
 }
+
+// A file dropped on the page as a person would drop it; true when the page
+// kept the browser from handling the drop itself.
+async function drop(page, file) {
+  return page.evaluate(dropInPage, { name: path.basename(file), data: fs.readFileSync(file).toString("base64") });
+}
+
+function dropInPage({ name, data }) {
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+  const events = ["dragenter", "dragover", "drop"].map((type) => new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  for (const e of events) document.body.dispatchEvent(e);
+  return events[1].defaultPrevented && events[2].defaultPrevented;
+}
+
+// What the engine holds, in bytes.
+const engineMemory = (page) => page.workers()[0].evaluate(() => self.qmvMemoryInUse());
+
+async function axeViolations(page) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  return result.violations.map((v) => v.id + ": " + v.nodes.map((n) => n.target).join(" "));
+}
+
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return e === document.body ? "body" : e.id || e.tagName.toLowerCase() + ":" + e.textContent;
+});
+
+// The canvas as it is drawn now.
+const mapPixels = (locator) => locator.evaluate((canvas) => canvas.toDataURL());
 
 const launch = () =>
   chromium.launch({
@@ -180,7 +211,6 @@ for (const where of ["http", "file"]) {
       const saved = await downloadBytes(page, () => c.getByRole("button", { name: "Save", exact: true }).click());
       assert.equal(saved.name, "Forest.SV4");
       assert.ok(saved.bytes.equals(converted(file, ALL)), "the download is sv4tool's file");
-      if (where === "http") await shot(page, "web-page.png");
       assert.deepEqual(page.errors, []);
       await page.context().close();
     });
@@ -198,7 +228,6 @@ for (const where of ["http", "file"]) {
       await dialog.waitFor();
       assert.match(await dialog.innerText(), /^Damaged\.SV4 is damaged: its file checksum does not match its contents\./);
       assert.equal(await page.evaluate(() => document.activeElement.id), "no");
-      if (where === "http") await shot(page, "web-question.png");
       await page.keyboard.press("Enter"); // No, which has the focus
       await page.waitForFunction(() => !document.querySelector("#edit").disabled);
       assert.equal(await c.locator(".summary").innerText(), summary);
@@ -211,6 +240,257 @@ for (const where of ["http", "file"]) {
       await page.waitForFunction(() => document.querySelector("li.file").dataset.edited === "yes");
       const saved = await downloadBytes(page, () => c.getByRole("button", { name: "Save", exact: true }).click());
       assert.ok(saved.bytes.equals(converted(file, 1, ["--accept-damaged"])));
+      await page.context().close();
+    });
+
+    test("files dropped before the engine is ready or while the page is busy are kept and opened", async () => {
+      // Dropped the moment the document is parsed, long before the engine
+      // answers.
+      const early = sample(11, "Early.SV4");
+      const context = await browser.newContext({ viewport: { width: 900, height: 1000 } });
+      context.on("request", (r) => requests.push(r.url()));
+      const file = JSON.stringify({ name: "Early.SV4", data: fs.readFileSync(early).toString("base64") });
+      await context.addInitScript({
+        content: `document.addEventListener("DOMContentLoaded", () => {
+          window.earlyDrop = { ready: document.documentElement.dataset.ready || "no", kept: (${dropInPage})(${file}) };
+        });`,
+      });
+      const page = await context.newPage();
+      await page.goto(url());
+      await card(page, "Early.SV4").waitFor();
+      assert.deepEqual(await page.evaluate(() => window.earlyDrop), { ready: "no", kept: true });
+      assert.equal(page.url(), url());
+
+      // While the question waits for an answer: one dropped, one chosen
+      // and gone from the disk before it could be read.
+      await open(page, [damagedCopy()]);
+      await choose(page, 1);
+      await page.click("#edit");
+      await page.getByRole("dialog").waitFor();
+      assert.equal(await drop(page, sample(12, "Dropped.SV4")), true);
+      const gone = path.join(work, "in", "Gone.SV4");
+      fs.copyFileSync(sample(13, "Gone-source.SV4"), gone);
+      await page.setInputFiles("#chooser", [gone]);
+      fs.unlinkSync(gone);
+      assert.equal(await page.locator("#note").innerText(), "Opens once the page is free: Dropped.SV4, Gone.SV4.");
+      assert.equal(await page.locator("li.file").count(), 2);
+      await page.getByRole("button", { name: "No" }).click();
+      await card(page, "Dropped.SV4").waitFor();
+      await page.waitForFunction(() => /Gone/.test(document.querySelector("#note").textContent));
+      assert.match(await page.locator("#note").innerText(), /^Cannot open file Gone\.SV4: .+\.$/);
+      assert.equal(await page.locator("li.file").count(), 3);
+      // The message goes with the next thing the page does.
+      await open(page, [sample(14, "Later.SV4")]);
+      assert.equal(await page.locator("#note").innerText(), "");
+      await context.close();
+    });
+
+    test("cards close and give their memory back; a file that cannot be converted keeps only its card", async () => {
+      const page = await newPage(url());
+      const empty = await engineMemory(page);
+      await open(page, [sample(15, "Kept.SV4")]);
+      const one = await engineMemory(page);
+      // 16 MiB that would decode to 1.1 GB, and a few words.
+      const text = path.join(work, "in", "Note.txt");
+      fs.writeFileSync(text, "Not a park\n");
+      await open(page, [decodeBomb(), text]);
+      assert.ok((await engineMemory(page)) - one < 256 << 10, "no bytes held for cards that cannot be converted");
+      await editAll(page);
+      assert.equal(await card(page, "Bomb.SV4").locator(".failure").innerText(),
+        "This file would decode to 1.1 GB, far more than any saved game; nothing was changed.");
+
+      await card(page, "Bomb.SV4").getByRole("button", { name: "Close Bomb.SV4" }).click();
+      assert.equal(await card(page, "Bomb.SV4").count(), 0);
+      // The focus goes to the card that took its place.
+      assert.equal(await focused(page), "h3:Note.txt");
+      await card(page, "Note.txt").getByRole("button", { name: "Close Note.txt" }).click();
+      await card(page, "Kept.SV4").getByRole("button", { name: "Close Kept.SV4" }).click();
+      assert.equal(await page.locator("li.file").count(), 0);
+      assert.equal(await focused(page), "open");
+      assert.equal(await page.locator("#edit").isDisabled(), true);
+      const after = await engineMemory(page);
+      assert.ok(after - empty < 64 << 10, "all given back: " + empty + " then " + after);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+
+    test("progress while a large file is read, for the eye and for a screen reader", async () => {
+      const page = await newPage(url());
+      const big = path.join(work, "in", "Big.bin");
+      if (!fs.existsSync(big)) fs.writeFileSync(big, Buffer.alloc(24 << 20, 0x41));
+      await page.evaluate(() => {
+        window.seen = { phases: [], values: [], shown: false };
+        const area = document.querySelector("#progress-area");
+        new MutationObserver((records) => {
+          for (const r of records) {
+            if (r.target.id === "phase") for (const n of r.addedNodes) window.seen.phases.push(n.data);
+            if (r.target.id === "progress" && r.oldValue !== null) window.seen.values.push(Number(r.oldValue));
+            if (r.target === area && !area.hidden) window.seen.shown = true;
+          }
+        }).observe(area, { subtree: true, childList: true, attributes: true, attributeOldValue: true });
+      });
+      await open(page, [big]);
+      const seen = await page.evaluate(() => window.seen);
+      assert.equal(seen.shown, true);
+      assert.ok(seen.phases.includes("Reading Big.bin\u2026"), seen.phases.join(" | "));
+      assert.ok(seen.values.some((v) => v > 0 && v < 100), "part-way: " + seen.values.slice(0, 20));
+      // The bar is named by the phase, which screen readers hear.
+      assert.equal(await page.getAttribute("#phase", "role"), "status");
+      assert.equal(await page.locator("#progress-area").isVisible(), false);
+      await page.context().close();
+    });
+
+    test("the chooser lists both types; two cards of one file; the map's key, the keys' mark, the pointer's line", async () => {
+      const page = await newPage(url());
+      assert.deepEqual((await page.getAttribute("#chooser", "accept")).split(","), [".SV4", ".TD4"]);
+      const forest = sample(1, "Forest.SV4");
+      await open(page, [forest]);
+      // The same file again: its card says which it is.
+      await open(page, [forest]);
+      assert.deepEqual(await page.locator("li.file h3").allInnerTexts(), ["Forest.SV4", "Forest.SV4 (2)"]);
+      await page.getByRole("button", { name: "Close Forest.SV4 (2)" }).click();
+
+      const c = card(page, "Forest.SV4");
+      // The key: what each colour means, as the core says it.
+      const key = await c.locator(".legend li").allInnerTexts();
+      assert.equal(key.length, 7);
+      assert.equal(key[0].trim(), "the Sphinx");
+      assert.equal(key[6].trim(), "outline of a tile the chosen conversions change");
+      assert.equal(await c.locator(".legend").isVisible(), true);
+      // The tile chosen with the keys is marked where it is.
+      const canvas = c.locator("canvas");
+      await canvas.focus();
+      await page.keyboard.press("ArrowRight");
+      const cursor = c.locator(".cursor");
+      await cursor.waitFor();
+      const [box, mark] = [await canvas.boundingBox(), await cursor.boundingBox()];
+      const tile = box.width / 128;
+      assert.ok(Math.abs(mark.x + mark.width / 2 - (box.x + 64.5 * tile)) < 1, "column 64");
+      assert.ok(Math.abs(mark.y + mark.height / 2 - (box.y + 63.5 * tile)) < 1, "row 63");
+      assert.ok(mark.width >= 10);
+      await page.click("#choice-0");
+      assert.equal(await cursor.isVisible(), false);
+      // The pointer's line goes with the pointer.
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForFunction(() => document.querySelector(".tile").textContent !== "");
+      await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2);
+      await page.waitForFunction(() => document.querySelector(".tile").textContent === "");
+
+      await page.context().close();
+    });
+
+    test("focus after Open, Edit scenery and No; No says so; leaving with unsaved edits asks first", async () => {
+      const page = await newPage(url());
+      // Open, by the button: the focus stays on it.
+      const chooser = page.waitForEvent("filechooser");
+      await page.click("#open");
+      await (await chooser).setFiles([sample(1, "Forest.SV4")]);
+      await page.locator("li.file").waitFor();
+      await page.waitForFunction(() => !document.querySelector("#open").disabled);
+      assert.equal(await focused(page), "open");
+      const c = card(page, "Forest.SV4");
+      // Edit scenery: the focus goes on to Save.
+      await choose(page, 1);
+      await editAll(page);
+      assert.equal(await focused(page), "button:Save");
+      // Leaving with the change unsaved asks first; not once it is saved.
+      const leave = async () => {
+        const asked = page.waitForEvent("dialog").then(
+          async (d) => {
+            await d.dismiss();
+            return d.type();
+          },
+          () => new Promise(() => {}));
+        const closed = page.waitForEvent("close").then(() => "closed");
+        await page.close({ runBeforeUnload: true });
+        return Promise.race([asked, closed]);
+      };
+      assert.equal(await leave(), "beforeunload");
+      await downloadBytes(page, () => c.getByRole("button", { name: "Save", exact: true }).click());
+      await c.getByRole("button", { name: "Close Forest.SV4" }).click();
+
+      // No: the card says so, and the focus goes back to Edit scenery.
+      await open(page, [damagedCopy()]);
+      await page.click("#edit");
+      await page.getByRole("dialog").waitFor();
+      await page.getByRole("button", { name: "No" }).click();
+      await page.waitForFunction(() => !document.querySelector("#edit").disabled);
+      assert.equal(await card(page, "Damaged.SV4").locator(".outcome").innerText(), "Damaged.SV4 was not converted.");
+      assert.equal(await focused(page), "edit");
+      assert.equal(await leave(), "closed");
+    });
+
+    test("the map before and after an edit, the changed tiles marked", async () => {
+      const page = await newPage(url());
+      await open(page, [sample(1, "Forest.SV4")]);
+      await choose(page, 1);
+      const c = card(page, "Forest.SV4");
+      const canvas = c.getByRole("img", { name: "Park map" });
+      const showing = (view) => page.waitForFunction((v) => document.querySelector("canvas").dataset.view === v && document.querySelector("canvas").dataset.options === "1", view);
+      await showing("before");
+      const before = await mapPixels(canvas);
+      // The tiles that change are marked in white.
+      const white = await canvas.evaluate((e) => {
+        const d = e.getContext("2d").getImageData(0, 0, e.width, e.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255) ++n;
+        return n;
+      });
+      assert.ok(white >= 464 * 4, "464 tiles marked: " + white);
+      await c.getByRole("radio", { name: "as it will be" }).check();
+      await showing("after");
+      const preview = await mapPixels(canvas);
+      assert.notEqual(preview, before);
+      await c.getByRole("radio", { name: "as it was" }).check();
+      await showing("before");
+
+      await editAll(page);
+      // After the edit: the result, and the park as it was a click away,
+      // each just as the preview showed it.
+      await showing("after");
+      assert.equal(await c.getByRole("radio", { name: "as it will be" }).isChecked(), true);
+      assert.equal(await mapPixels(canvas), preview);
+      await c.getByRole("radio", { name: "as it was" }).check();
+      await showing("before");
+      assert.equal(await mapPixels(canvas), before);
+      // The boxes no longer change it: it shows what the edit did.
+      await choose(page, 8);
+      await page.waitForFunction(() => document.querySelector("canvas").dataset.options === "8");
+      assert.equal(await mapPixels(canvas), before);
+      if (where === "http") await shot(page, "web-before.png");
+      await page.context().close();
+    });
+
+    test("layout: one primary action, a drop area, the map growing on a wide screen; axe clean in every state", async () => {
+      const page = await newPage(url(), { viewport: { width: 1400, height: 1000 }, bypassCSP: true });
+      assert.deepEqual(await page.locator("button.primary").evaluateAll((b) => b.map((e) => e.id)), ["edit"]);
+      const colour = (selector) => page.locator(selector).evaluate((e) => getComputedStyle(e).backgroundColor);
+      assert.notEqual(await colour("#edit"), await colour("#open"));
+      const area = page.locator("#drop");
+      assert.equal(await area.isVisible(), true);
+      assert.match(await area.innerText(), /Drop saved games here/);
+      assert.equal(await area.locator("#open").count(), 1);
+      assert.deepEqual(await axeViolations(page), [], "empty");
+      if (where === "http") await shot(page, "web-empty.png");
+
+      await open(page, [sample(1, "Forest.SV4"), sample(2, "Desert.SV4"), damagedCopy()]);
+      const canvas = page.locator("canvas").first();
+      const shown = await canvas.evaluate((e) => e.clientWidth);
+      assert.ok(shown > 256, "the map grows: " + shown);
+      assert.ok((await canvas.evaluate((e) => e.width)) >= shown, "drawn at least as large as it is shown");
+      await choose(page, ALL);
+      assert.deepEqual(await axeViolations(page), [], "three parks");
+      if (where === "http") await shot(page, "web-three-parks.png");
+
+      await page.click("#edit");
+      await page.getByRole("dialog").waitFor();
+      assert.deepEqual(await axeViolations(page), [], "the question");
+      if (where === "http") await shot(page, "web-question.png");
+      await page.getByRole("button", { name: "Yes" }).click();
+      await page.waitForFunction(() => document.querySelectorAll("li.file[data-edited=yes]").length === 3);
+      await page.waitForFunction(() => !document.querySelector("#edit").disabled);
+      assert.deepEqual(await axeViolations(page), [], "after the edit");
+      if (where === "http") await shot(page, "web-page.png");
       await page.context().close();
     });
   });
@@ -387,13 +667,8 @@ async function keyboardOnly(page) {
   assert.equal(await page.evaluate(() => document.activeElement.id), "yes");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.querySelector("li.file").dataset.edited === "yes");
-  // On to the file's Save, and the map, by Tab alone.
-  let reached = "";
-  for (let i = 0; i < 10 && reached !== "Save"; ++i) {
-    await page.keyboard.press("Tab");
-    reached = await page.evaluate(() => document.activeElement.textContent);
-  }
-  assert.equal(reached, "Save");
+  // The focus goes on to the file's Save.
+  await page.waitForFunction(() => document.activeElement.textContent === "Save");
   const saved = await downloadBytes(page, () => page.keyboard.press("Enter"));
   assert.equal(saved.name, "Damaged.SV4");
   await page.focus("canvas");
@@ -402,16 +677,21 @@ async function keyboardOnly(page) {
   assert.match(await page.locator(".tile").innerText(), /63|64/);
 }
 
-test("360 pixels wide and 200 % zoom: nothing runs off the side; accessibility", async () => {
-  for (const [width, scale, name] of [[360, 1, "web-narrow.png"], [640, 2, null]]) {
+test("360 pixels wide and 200 % zoom: nothing runs off the side, the map square; accessibility", async () => {
+  // 180 at twice the scale: a 360-pixel screen at 200 %.
+  for (const [width, scale, name] of [[360, 1, "web-narrow.png"], [180, 2, "web-zoom.png"], [640, 2, null]]) {
     const page = await newPage(origin + "/", { viewport: { width, height: 900 }, deviceScaleFactor: scale, bypassCSP: true });
     await open(page, [sample(6, "A park with a rather long name for a narrow screen.SV4"), damagedCopy()]);
     await choose(page, ALL);
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     assert.equal(overflow, 0, "width " + width);
-    const side = await page.locator("canvas").first().evaluate((c) => c.width);
-    assert.equal(side, 128 * 2 * scale);
-    if (name) await shot(page, name);
+    const canvas = page.locator("canvas").first();
+    const box = await canvas.boundingBox();
+    assert.ok(Math.abs(box.width - box.height) < 0.5, "square at " + width + ": " + box.width + " x " + box.height);
+    if (width >= 360) assert.equal(await canvas.evaluate((c) => c.width), 128 * 2 * scale);
+    // At 200 %, the first map and what is around it.
+    if (scale === 2) await canvas.scrollIntoViewIfNeeded();
+    if (name) await shot(page, name, scale === 1);
     await page.addScriptTag({ path: require.resolve("axe-core/axe.min.js") });
     const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
     assert.deepEqual(result.violations.map((v) => v.id + ": " + v.nodes.map((n) => n.target).join(" ")), []);

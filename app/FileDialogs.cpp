@@ -438,6 +438,10 @@ protected:
         else if (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                                                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter))
             at = view_->currentIndex();
+        // Other events come while the dialog is being destroyed too, when it
+        // is no longer a file dialog.
+        if (!at.isValid())
+            return false;
         TFileListModel* list = FileListOf(dialog_);
         if (!list || !list->EntryOf(at))
             return false;

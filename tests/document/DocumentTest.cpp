@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "document/Document.h"
@@ -220,7 +221,10 @@ TEST(Document, FailedOpenChangesNothing) {
 TEST(Document, SavingOverAFileWithOtherNamesSaysTheyKeepTheOldPark) {
     TempDir dir;
     test::WriteFile(dir / "a.SV4", Hex("01 02 03"));
-    test::fs::create_hard_link(dir / "a.SV4", dir / "b.SV4");
+    std::error_code noLinks;
+    test::fs::create_hard_link(dir / "a.SV4", dir / "b.SV4", noLinks);
+    if (noLinks)
+        GTEST_SKIP() << "no hard links on this file system: " << noLinks.message();
     Document d;
     d.Initialise(kCaption);
     d.Open(dir / "a.SV4");

@@ -139,7 +139,13 @@ for round in 1 2 3 4 5 6 7 8; do
     [ "$ra" = 0 ] && ! grep -q 'roads 0' <<<"$changes" && fail "round $round: the roads were lost: $changes"
     [ "$rb" = 0 ] && ! grep -q 'Sphinx 0' <<<"$changes" && fail "round $round: the Sphinx was lost: $changes"
     for r in r s; do
-        if [ -s $r.err ] && ! grep -q 'Cannot open file p.SV4' $r.err; then fail "round $round: $(cat $r.err)"; fi
+        # Refused at the open, or (where the old file must be closed for
+        # the rename, as under Wine) at the rename, when the other run has
+        # just opened it: either way the park is as the other run left it.
+        if [ -s $r.err ] && ! grep -q -e 'Cannot open file p.SV4' \
+            -e 'Cannot create file p.SV4: Access denied; the park was not changed' $r.err; then
+            fail "round $round: $(cat $r.err)"
+        fi
     done
 done
 leftovers "after the in-place runs"

@@ -91,7 +91,7 @@ std::string Details() {
     char mark[16];
     std::snprintf(mark, sizeof mark, "#%06X", kMarkColour);
     t += "With " + ConversionSwitches("", ", ", " or ") + ":\n"
-         "  " + std::string(mark) + "  " + kMarkLegend + "\n"
+         "  " + std::string(mark) + "  " + MarkLegend() + "\n"
          "           (the whole square at --scale 1 or 2)\n"
          "With --after, each tile takes the colour of what they leave on it.\n"
          "A file whose park map is incomplete gets no picture (exit code 1).\n";

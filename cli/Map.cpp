@@ -91,7 +91,7 @@ std::string Details() {
     char mark[16];
     std::snprintf(mark, sizeof mark, "#%06X", kMarkColour);
     t += "With " + ConversionSwitches("", ", ", " or ") + ":\n"
-         "  " + std::string(mark) + "  " + kMarkLegend + "\n"
+         "  " + std::string(mark) + "  " + MarkLegend() + "\n"
          "           (the whole square at --scale 1 or 2)\n"
          "With --after, each tile takes the colour of what they leave on it.\n"
          "A file whose park map is incomplete gets no picture (exit code 1).\n";
@@ -104,7 +104,7 @@ std::vector<OptionSpec> Options() {
         {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxPixelsPerTile) + " (default 4)."},
     };
     for (const Conversion& c : Conversions)
-        options.push_back({{c.flag}, "", std::string("Marks the tiles that \"") + c.caption + "\" changes."});
+        options.push_back({{c.flag}, "", std::string("Marks the tiles that \"") + c.Caption() + "\" changes."});
     options.push_back({{"after"}, "", "Draws the map as the chosen conversions would leave it."});
     options.push_back(ForceOption());
     return options;

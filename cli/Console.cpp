@@ -181,10 +181,11 @@ int FinishStandardOutput(int exitCode) {
         return exitCode;
     // A reader that stopped early (head, a closed pager) is the common
     // case, and the system's "Broken pipe" alone would puzzle a player.
-    // TRANSLATORS: %s is the system's reason ("Broken pipe").
     const std::string message =
-        stdoutError == EPIPE ? Format(Tr("standard output was closed before the report ended (%s)"), std::strerror(EPIPE))
-                             : CannotWriteMessage(Tr("standard output"), std::strerror(stdoutError));
+        stdoutError == EPIPE
+            // TRANSLATORS: %s is the system's reason ("Broken pipe").
+            ? Format(Tr("standard output was closed before the report ended (%s)"), std::strerror(EPIPE))
+            : CannotWriteMessage(Tr("standard output"), std::strerror(stdoutError));
     if (!stdoutErrorReported)
         std::fputs(("sv4tool: " + message + "\n").c_str(), stderr);
     return exitCode == kExitOk ? kExitFileFailed : exitCode;

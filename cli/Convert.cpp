@@ -48,52 +48,52 @@ void CheckStandardStreams(const std::vector<std::string>& files, const std::stri
     if (IsStandardStream(dir))
         throw UsageError(Tr("-d takes a folder; for standard output use -o -"));
     if (!dir.empty())
-        throw UsageError(
-            Tr("-d names each result after its input, and standard input ('-') has no name; use -o OUT"));
+        throw UsageError(Tr("-d names each result after its input, and standard input ('-') has no name; use -o OUT"));
     if (dashes > 1)
         throw UsageError(Tr("standard input ('-') can be read only once"));
 }
 
 // What an interrupt says while files[i] is converted, and once its result
 // is written: which files are done and which is as it was.
-std::string WhileConverting(const std::vector<std::string>& files, size_t i, const std::string& target,
-                            bool inPlace) {
-    // TRANSLATORS: %1$s is the input, %2$s the file being written.
-    std::string text = Format(inPlace ? Tr("sv4tool convert: interrupted while converting %1$s; %2$s is either as it "
-                                           "was or wholly converted")
-                                      : Tr("sv4tool convert: interrupted while converting %1$s; %2$s is either as it "
-                                           "was or wholly written"),
-                              Shown(files[i]), ShownTarget(target));
-    // TRANSLATORS: %1$s is the sentence above, which this continues.
+std::string WhileConverting(const std::vector<std::string>& files, size_t i, const std::string& target, bool inPlace) {
+    std::string text = Format(
+        inPlace
+            // TRANSLATORS: %1$s is the input, %2$s the file being written.
+            ? Tr("sv4tool convert: interrupted while converting %1$s; %2$s is either as it was or wholly converted")
+            // TRANSLATORS: %1$s is the input, %2$s the file being written.
+            : Tr("sv4tool convert: interrupted while converting %1$s; %2$s is either as it was or wholly written"),
+        Shown(files[i]), ShownTarget(target));
     if (i == 1)
+        // TRANSLATORS: %1$s is the sentence above, which this continues.
         text = Format(Tr("%1$s; the file before it is done"), text);
-    // TRANSLATORS: %1$s is the sentence above, which this continues; %2$s
-    // is 2 or more.
-    if (i > 1)
-        text = Format(TrN("%1$s; the %2$s file before it is done", "%1$s; the %2$s files before it are done", i), text,
-                      i);
+    if (i > 1) {
+        // TRANSLATORS: %1$s is the sentence above, which this continues;
+        // %2$s is 2 or more.
+        const char* before = TrN("%1$s; the %2$s file before it is done", "%1$s; the %2$s files before it are done", i);
+        text = Format(before, text, i);
+    }
     return text + "\n";
 }
 
-std::string AfterConverting(const std::vector<std::string>& files, size_t i, const std::string& target,
-                            bool inPlace) {
-    // TRANSLATORS: %1$s is the input, %2$s the file written.
-    std::string text =
-        Format(inPlace ? Tr("sv4tool convert: interrupted after converting %1$s; %2$s is wholly converted")
-                       : Tr("sv4tool convert: interrupted after converting %1$s; %2$s is wholly written"),
-               Shown(files[i]), ShownTarget(target));
+std::string AfterConverting(const std::vector<std::string>& files, size_t i, const std::string& target, bool inPlace) {
+    std::string text = Format(inPlace
+                                  // TRANSLATORS: %1$s is the input, %2$s the file written.
+                                  ? Tr("sv4tool convert: interrupted after converting %1$s; %2$s is wholly converted")
+                                  // TRANSLATORS: %1$s is the input, %2$s the file written.
+                                  : Tr("sv4tool convert: interrupted after converting %1$s; %2$s is wholly written"),
+                              Shown(files[i]), ShownTarget(target));
     const size_t left = files.size() - i - 1;
     const std::string next = left > 0 ? Shown(files[i + 1]) : std::string();
-    // TRANSLATORS: %1$s is the sentence above, which this continues; %2$s
-    // the next input.
     if (left == 1)
+        // TRANSLATORS: %1$s is the sentence above, which this continues;
+        // %2$s the next input.
         text = Format(Tr("%1$s, %2$s is as it was"), text, next);
-    // TRANSLATORS: as above; "the file after it" is the input after %2$s.
     if (left == 2)
+        // TRANSLATORS: as above; "the file after it" is the input after %2$s.
         text = Format(Tr("%1$s, %2$s and the file after it are as they were"), text, next);
-    // TRANSLATORS: as above; %3$s is how many inputs come after %2$s, 2 or
-    // more.
     if (left > 2)
+        // TRANSLATORS: as above; %3$s is how many inputs come after %2$s, 2
+        // or more.
         text = Format(TrN("%1$s, %2$s and the %3$s file after it are as they were",
                           "%1$s, %2$s and the %3$s files after it are as they were", left - 1),
                       text, next, left - 1);
@@ -172,18 +172,20 @@ int Convert(const Arguments& args) {
                 return acceptDamaged;
             });
             const std::string damage = damaged && document.Facts ? document.Facts->reason : std::string();
-            // TRANSLATORS: %s is what is wrong with the file.
             if (outcome != EditOutcome::Done)
                 throw FileError(Format(
+                    // TRANSLATORS: %s is what is wrong with the file.
                     Tr("damaged saved game: %s; nothing was written (--accept-damaged converts it all the same)"),
                     damage));
-            // TRANSLATORS: %s is what is wrong with the file.
             if (damaged)
                 console.Err(WarningLine(
                     "convert", Shown(file),
-                    Format(dryRun ? Tr("damaged saved game: %s; it would be converted all the same")
-                                  : Tr("damaged saved game: %s; converted all the same, and the result's checksums "
-                                       "match again"),
+                    Format(dryRun
+                               // TRANSLATORS: %s is what is wrong with the file.
+                               ? Tr("damaged saved game: %s; it would be converted all the same")
+                               // TRANSLATORS: %s is what is wrong with the file.
+                               : Tr("damaged saved game: %s; converted all the same, and the result's checksums "
+                                    "match again"),
                            damage)));
             const SceneryReport& report = document.LastReport;
 
@@ -213,12 +215,12 @@ int Convert(const Arguments& args) {
                 if (!IsStandardStream(target))
                     SetInterruptReport(AfterConverting(files, i, target, inPlace));
                 const std::string link = LinkNote(target);
-                // TRANSLATORS: %1$s is the file, %2$s what was changed in it.
                 if (inPlace && link.empty())
+                    // TRANSLATORS: %1$s is the file, %2$s what was changed in it.
                     console.Out(Format(Tr("%1$s (in place): %2$s"), Shown(file), counts) + "\n");
-                // TRANSLATORS: %1$s is the file, %2$s that it is a symbolic
-                // link and where it leads, %3$s what was changed.
                 else if (inPlace)
+                    // TRANSLATORS: %1$s is the file, %2$s that it is a symbolic
+                    // link and where it leads, %3$s what was changed.
                     console.Out(Format(Tr("%1$s (in place; %2$s): %3$s"), Shown(file), link, counts) + "\n");
                 else
                     console.Out(Shown(file) + " -> " + ShownTarget(target) + ": " + counts + "\n");
@@ -259,11 +261,11 @@ std::vector<OptionSpec> Options() {
     std::vector<OptionSpec> options;
     for (const Conversion& c : Conversions)
         options.push_back({{c.flag}, "", std::string(Tr(c.caption)) + "."});
-    // TRANSLATORS: OUT and DIR are the values' names in the help ("-o
-    // <OUT>"), translated as in the usage line.
     options.insert(options.end(), {
+                                      // TRANSLATORS: the value's name in "-o <OUT>", as the usage line says it.
                                       {{"o", "output"}, Tr("OUT"), Tr("Writes the one input's result to OUT.")},
                                       {{"d", "directory"},
+                                       // TRANSLATORS: the value's name in "-d <DIR>", a folder.
                                        Tr("DIR"),
                                        Tr("Writes each result into DIR under its file name.")},
                                       {{"in-place"}, "", Tr("Replaces each input with its result.")},

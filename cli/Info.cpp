@@ -95,7 +95,6 @@ Json InfoJson(const std::string& file, const FileFacts* f, const std::string& er
     return o;
 }
 
-
 int Info(const Arguments& args) {
     const bool json = args.IsSet("json");
     // The JSON carries the messages: a script reads the same words in every

@@ -84,10 +84,10 @@ int Map(const Arguments& args) {
         const uint64_t namesBefore = WriteOutput(out, png.data(), png.size());
         // TRANSLATORS: %1$s is the input, %2$s the picture, %3$s x %4$s its
         // width and height.
-        const std::string line = Format(chosen ? Tr("%1$s -> %2$s: %3$s x %4$s pixels (%5$s)")
-                                               : Tr("%1$s -> %2$s: %3$s x %4$s pixels"),
-                                        Shown(file), ShownTarget(out), image.width, image.height,
-                                        chosen ? MapCountsLine(*map, view.chosen) : std::string());
+        const std::string line =
+            Format(chosen ? Tr("%1$s -> %2$s: %3$s x %4$s pixels (%5$s)") : Tr("%1$s -> %2$s: %3$s x %4$s pixels"),
+                   Shown(file), ShownTarget(out), image.width, image.height,
+                   chosen ? MapCountsLine(*map, view.chosen) : std::string());
         console.Out(line + "\n");
         console.Err(OtherNamesWarning("map", out, namesBefore));
     });
@@ -130,12 +130,16 @@ std::vector<OptionSpec> Options() {
     std::vector<OptionSpec> options = {
         // TRANSLATORS: the value's name in "-o <OUT.png>".
         {{"o", "output"}, Tr("OUT.png"), Tr("The PNG file.")},
-        // TRANSLATORS: %s is the largest scale.
-        {{"scale"}, Tr("N"), Format(Tr("Pixels per tile side, 1 to %s (default 4)."), kMaxPixelsPerTile)},
+        {{"scale"},
+         Tr("N"),
+         // TRANSLATORS: %s is the largest scale.
+         Format(Tr("Pixels per tile side, 1 to %s (default 4)."), kMaxPixelsPerTile)},
     };
-    // TRANSLATORS: %s is a check box of the Edit Scenery dialog, as it says it.
     for (const Conversion& c : Conversions)
-        options.push_back({{c.flag}, "", Format(Tr("Marks the tiles that \"%s\" changes."), Tr(c.caption))});
+        options.push_back({{c.flag},
+                           "",
+                           // TRANSLATORS: %s is a check box of the Edit Scenery dialog, as it says it.
+                           Format(Tr("Marks the tiles that \"%s\" changes."), Tr(c.caption))});
     options.push_back({{"after"}, "", Tr("Draws the map as the chosen conversions would leave it.")});
     options.push_back(ForceOption());
     return options;

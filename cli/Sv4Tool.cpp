@@ -47,9 +47,8 @@ size_t After(const std::string& text, size_t start, size_t columns) {
 }
 
 size_t Columns(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // One entry of an option list: the names in a column of the given width,
@@ -130,10 +129,11 @@ std::string CommandHelp(const char* name, const CommandEntry& c) {
     t += "sv4tool " + std::string(name) + ": " + c.summary + ".\n\n" + Tr("Options:") + "\n";
     for (size_t i = 0; i < options.size(); ++i)
         t += HelpEntry(names[i], width, options[i]->description);
-    // TRANSLATORS: the name of the file arguments in the help's usage lines
-    // ("sv4tool info [options] FILE..."): the same word there and here.
     if (c.files)
-        t += "\n" + std::string(Tr("Arguments:")) + "\n" + HelpEntry(Tr("FILE"), width, c.files);
+        t += "\n" + std::string(Tr("Arguments:")) + "\n" +
+             // TRANSLATORS: the name of the file arguments in the help's
+             // usage lines ("sv4tool info [options] FILE..."): the same word.
+             HelpEntry(Tr("FILE"), width, c.files);
     return t + "\n" + c.details;
 }
 

@@ -16,8 +16,7 @@ namespace {
 // gives none.
 std::string DisplayLanguage() {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (::LCIDToLocaleName(MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) >
-        0)
+    if (::LCIDToLocaleName(MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0)
         return Utf8FromWide(name);
     if (::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0)
         return Utf8FromWide(name);

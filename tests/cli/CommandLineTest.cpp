@@ -111,11 +111,14 @@ std::vector<std::string> AllHelp() {
     return all;
 }
 
-// The columns of the longest line.
+// The columns of the longest line after the usage line, which is as long
+// as it needs.
 size_t Widest(const std::string& text) {
     std::istringstream in(text);
     size_t widest = 0;
-    for (std::string line; std::getline(in, line);)
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
         widest = std::max(widest, Columns(line));
     return widest;
 }
@@ -125,8 +128,7 @@ TEST(Sv4ToolHelp, FitsATerminalInEveryLanguageAndEnglishStaysAsItWas) {
     for (const std::string& code : AvailableLanguages()) {
         SCOPED_TRACE(code);
         SetLanguage({code});
-        // 79 columns, as the English keeps but for a usage line and the
-        // list of JSON keys.
+        // 79 columns, as the English keeps but for its list of JSON keys.
         const std::vector<std::string> help = AllHelp();
         for (size_t i = 0; i < help.size(); ++i)
             EXPECT_LE(Widest(help[i]), std::max<size_t>(79, Widest(english[i]))) << help[i];

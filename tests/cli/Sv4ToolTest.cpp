@@ -1208,16 +1208,21 @@ TEST(Sv4ToolLanguage, TheEnvironmentChoosesIt) {
         const char* language;
     } cases[] = {
         {{}, "en"},
+#ifdef _WIN32
         {{"LANGUAGE=xx:de"}, "de"},
         {{"LANGUAGE=en:de"}, "en"},
-#ifndef _WIN32
+#else
+        {{"LANG=en_US.UTF-8", "LANGUAGE=xx:de"}, "de"},
+        {{"LANG=de_DE.UTF-8", "LANGUAGE=en:de"}, "en"},
+        // As in gettext: no locale, or a C locale, means English, whatever
+        // LANGUAGE says.
+        {{"LANGUAGE=de"}, "en"},
         {{"LANG=C"}, "en"},
         {{"LANG=de_DE.UTF-8"}, "de"},
         {{"LANG=de_AT.UTF-8", "LC_MESSAGES=C"}, "en"},
         {{"LANG=C", "LC_MESSAGES=de_DE.UTF-8"}, "de"},
         {{"LANG=de_DE.UTF-8", "LC_ALL=C"}, "en"},
         {{"LANG=en_GB.UTF-8", "LANGUAGE=de"}, "de"},
-        // As in gettext: a C locale means English, whatever LANGUAGE says.
         {{"LANG=C", "LANGUAGE=de"}, "en"},
 #endif
     };

@@ -260,7 +260,7 @@ std::vector<OptionSpec> Options() {
     // A flag for each check box of the dialog, under its caption.
     std::vector<OptionSpec> options;
     for (const Conversion& c : Conversions)
-        options.push_back({{c.flag}, "", std::string(Tr(c.caption)) + "."});
+        options.push_back({{c.flag}, "", std::string(c.Caption()) + "."});
     options.insert(options.end(), {
                                       // TRANSLATORS: the value's name in "-o <OUT>", as the usage line says it.
                                       {{"o", "output"}, Tr("OUT"), Tr("Writes the one input's result to OUT.")},

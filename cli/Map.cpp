@@ -139,7 +139,7 @@ std::vector<OptionSpec> Options() {
         options.push_back({{c.flag},
                            "",
                            // TRANSLATORS: %s is a check box of the Edit Scenery dialog, as it says it.
-                           Format(Tr("Marks the tiles that \"%s\" changes."), Tr(c.caption))});
+                           Format(Tr("Marks the tiles that \"%s\" changes."), c.Caption())});
     options.push_back({{"after"}, "", Tr("Draws the map as the chosen conversions would leave it.")});
     options.push_back(ForceOption());
     return options;

@@ -42,7 +42,7 @@ void OutputPolicy::Check(const std::string& target) const {
         // the input is read, and in a dry run too.
         const std::filesystem::path folder = path.parent_path();
         if (!folder.empty() && KindOf(folder) == PathKind::Missing)
-            ThrowCannotCreate(Shown(target), kNoSuchFolder);
+            ThrowCannotCreate(Shown(target), NoSuchFolder());
         return;
     }
     case PathKind::RegularFile:
@@ -52,20 +52,20 @@ void OutputPolicy::Check(const std::string& target) const {
             // TRANSLATORS: %1$s is "not a regular file" as the file errors
             // say it, %2$s the folder.
             ThrowCannotCreate(Shown(target), Format(Tr("%1$s but a folder; use -d %2$s to write into it"),
-                                                    Tr(kNotARegularFile), Shown(target)));
-        ThrowCannotCreate(Shown(target), kNotARegularFile);
+                                                    NotARegularFile(), Shown(target)));
+        ThrowCannotCreate(Shown(target), NotARegularFile());
     case PathKind::Other:
 #ifdef _WIN32
         // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
         // no identity here, but is no less a device. A link to nothing is
         // a name that exists, as anywhere.
         if (IsDeviceName(path))
-            ThrowCannotCreate(Shown(target), kNotARegularFile);
+            ThrowCannotCreate(Shown(target), NotARegularFile());
 #else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
-            ThrowCannotCreate(Shown(target), kNotARegularFile);
+            ThrowCannotCreate(Shown(target), NotARegularFile());
 #endif
         break;
     }

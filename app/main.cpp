@@ -101,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent, const ProgramDescription& program) : QMain
     createSpeedPanel(client, program);
     createSummary(client);
     createStatusBar(client);
+    fitToTexts(program);
 
     // Fixed size: the client area, with the menu bar above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -213,6 +214,32 @@ void TMainForm::createStatusBar(QWidget* client) {
     StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
         StatusBarDrawPanel(bar, panel, rect);
     };
+}
+
+void TMainForm::fitToTexts(const ProgramDescription& program) {
+    // The hints and the phases of an edit in the first panel; a longer one
+    // widens it, and the window with it, so that the progress bar keeps
+    // its width.
+    std::vector<QString> shown;
+    for (const CommandEntry& c : program.commands) {
+        shown.push_back(QString::fromStdString(c.hint));
+        if (!c.button.empty())
+            shown.push_back(QString::fromStdString(LongHint(c.buttonHint)));
+    }
+    for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
+        shown.push_back(QString::fromUtf8(PhaseName(phase)));
+    shown.push_back(QString::fromUtf8(DoneText));
+    int& first = StatusBar->Panels[0].Width;
+    const int designed = first;
+    for (const QString& text : shown)
+        first = std::max(first, StatusBar->PanelWidthFor(text));
+    // Every menu's title shows in the menu bar.
+    const int width = std::max(kClientWidth + first - designed, MainMenu->sizeHint().width());
+    if (width == kClientWidth)
+        return;
+    centralWidget()->setFixedSize(width, kClientHeight);
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedPanel, SummaryLabel, StatusBar})
+        w->resize(width, w->height());
 }
 
 TMainForm::~TMainForm() {

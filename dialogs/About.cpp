@@ -73,8 +73,11 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     OKButton = new QPushButton(QString::fromStdString(About().ok), this);
     OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(120, 250, 65, 23);
     OKButton->setDefault(true);
+    OKButton->setGeometry(120, 250, 65, 23);
+    // A longer caption widens it about its middle.
+    const int missing = MissingTextWidth(OKButton);
+    OKButton->setGeometry(120 - missing / 2, 250, 65 + missing, 23);
     connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
 
     ProgramIcon = new QLabel(Panel1);

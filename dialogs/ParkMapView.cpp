@@ -45,7 +45,7 @@ int ParkMapView::Side() const {
     return static_cast<int>(std::ceil(kMapSide * PixelsPerTile() / devicePixelRatioF() - 1e-9));
 }
 
-int ParkMapView::PlacedHeight() const { return Side() + 4 + countsHeight_ + LineHeight(this); }
+int ParkMapView::PlacedHeight() const { return Side() + 4 + countsHeight_ + Notice->height(); }
 
 void ParkMapView::Place(int left, int top, int lineWidth) {
     const int side = Side();
@@ -57,6 +57,12 @@ void ParkMapView::Place(int left, int top, int lineWidth) {
     countsHeight_ = std::max(h, longest.height());
     Line->setGeometry(left, top + side + 4, lineWidth, countsHeight_);
     Notice->setGeometry(left, top + side + 4 + countsHeight_, lineWidth, h);
+    FitNotice();
+}
+
+void ParkMapView::FitNotice() {
+    // Two lines, or as many as a longer notice needs.
+    Notice->resize(Notice->width(), std::max(LineHeight(this), Notice->heightForWidth(Notice->width())));
 }
 
 void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
@@ -66,6 +72,7 @@ void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) 
     // Without a map there is no tile to choose: Tab passes it by.
     setFocusPolicy(map_ ? Qt::StrongFocus : Qt::NoFocus);
     Notice->setText(QString::fromStdString(lines_.NoticeUnder()));
+    FitNotice();
     ShowLines();
     update();
 }

@@ -31,7 +31,7 @@ public:
     // The square at left, top; the two lines under it, width wide.
     void Place(int left, int top, int lineWidth);
     // The square's side in this widget's pixels, and the height of the
-    // square and both lines together.
+    // square and both lines together, which a long notice makes taller.
     int Side() const;
     int PlacedHeight() const;
 
@@ -55,6 +55,7 @@ protected:
 
 private:
     void ShowLines();
+    void FitNotice();
     void ShowTileAt(QPointF position);
     void PointAt(std::optional<TilePosition> tile);
     // After the mark or the lines changed.

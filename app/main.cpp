@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
+#include <cmath>
 
 #include "app/Application.h"
 #include "app/FileDialogs.h"
@@ -242,6 +243,13 @@ void TMainForm::fitToTexts(const ProgramDescription& program) {
         w->resize(width, w->height());
 }
 
+void TMainForm::growSummary(int pixels) {
+    QWidget* client = centralWidget();
+    client->setFixedSize(client->width(), client->height() + pixels);
+    SummaryLabel->resize(SummaryLabel->width(), SummaryLabel->height() + pixels);
+    StatusBar->move(StatusBar->x(), StatusBar->y() + pixels);
+}
+
 TMainForm::~TMainForm() {
     SetRedrawProgressPainter({});
     HintTracker& hints = ApplicationHints();
@@ -272,18 +280,25 @@ void TMainForm::ShowDocumentState() {
         action->setEnabled(Doc.Enabled(id));
     // Laid out as the label lays out selectable text: a long file name is
     // cut until the whole summary fits, so its last line always shows.
-    const QRect area = SummaryLabel->contentsRect();
     QTextDocument probe;
     probe.setDocumentMargin(0);
     probe.setDefaultFont(SummaryLabel->font());
     QTextOption wrap(SummaryLabel->alignment());
     wrap.setWrapMode(QTextOption::WordWrap);
     probe.setDefaultTextOption(wrap);
-    const QString summary = QString::fromStdString(Doc.FittedSummary([&](const std::string& text) {
+    const auto fits = [&](const std::string& text) {
+        const QRect area = SummaryLabel->contentsRect();
         probe.setPlainText(QString::fromStdString(text));
         probe.setTextWidth(area.width());
         return probe.idealWidth() <= area.width() && probe.size().height() <= area.height();
-    }));
+    };
+    QString summary = QString::fromStdString(Doc.FittedSummary(fits));
+    if (!fits(summary.toStdString()) && probe.idealWidth() <= SummaryLabel->contentsRect().width()) {
+        // A translation too long even with the name cut: the window grows
+        // taller for it, and stays so.
+        growSummary(static_cast<int>(std::ceil(probe.size().height())) - SummaryLabel->contentsRect().height());
+        summary = QString::fromStdString(Doc.FittedSummary(fits));
+    }
     if (SummaryLabel->text() != summary)
         SummaryLabel->setText(summary);
     // Screen readers get the whole name.

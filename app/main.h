@@ -102,6 +102,7 @@ private:
     void createStatusBar(QWidget* client);
     // Widens what a longer translation needs wider.
     void fitToTexts(const ProgramDescription& program);
+    void growSummary(int pixels);
 
     // Runs a command inside the default error report, then shows the
     // document's title and command availability, also after a failure.

@@ -229,7 +229,7 @@ void TMainForm::fitToTexts(const ProgramDescription& program) {
     }
     for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
         shown.push_back(QString::fromUtf8(PhaseName(phase)));
-    shown.push_back(QString::fromUtf8(DoneText));
+    shown.push_back(QString::fromUtf8(DoneText()));
     int& first = StatusBar->Panels[0].Width;
     const int designed = first;
     for (const QString& text : shown)

@@ -49,12 +49,12 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName("EditSceneryDlg");
-    setWindowTitle(QString::fromUtf8(EditSceneryCaption));
+    setWindowTitle(QString::fromUtf8(EditSceneryCaption()));
     setFont(LayoutFont());
 
     ParkMapPanel = new ParkMapView(this);
-    OKBtn = MakeButton(this, OKCaption);
-    CancelBtn = MakeButton(this, CancelCaption);
+    OKBtn = MakeButton(this, OKCaption());
+    CancelBtn = MakeButton(this, CancelCaption());
     OKBtn->setObjectName("OKBtn");
     CancelBtn->setObjectName("CancelBtn");
     OKBtn->setDefault(true);
@@ -62,7 +62,7 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     int areaWidth = kClientWidth;
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const Conversion& c = Conversions[i];
-        CheckBoxes[i] = MakeCheckBox(this, c.caption, kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
+        CheckBoxes[i] = MakeCheckBox(this, c.Caption(), kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
         CheckBoxes[i]->setObjectName(c.checkBox);
         connect(CheckBoxes[i], &QCheckBox::toggled, this, [this] { ParkMapPanel->SetChosen(Options()); });
         areaWidth = std::max(areaWidth, CheckBoxes[i]->geometry().right() + 1 + kBoxRightMargin);

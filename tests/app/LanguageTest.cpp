@@ -231,7 +231,7 @@ class LanguageTest : public QObject {
             shown << GetLongHint(HintOf(button));
         for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
             shown << U(PhaseName(phase));
-        shown << U(DoneText);
+        shown << U(DoneText());
         for (const QString& text : shown)
             if (!text.isEmpty() && !FitsStatusPanel(MainForm->StatusBar, 0, text))
                 misfits.Say("status panel: \"" + text + "\" is cut");

@@ -78,6 +78,7 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     // makes it taller only where the map needs it.
     ParkMapPanel->Place(areaWidth, kMapTop, ParkMapPanel->Side());
     FitToMap();
+    ParkMapPanel->Resized = [this] { FitToMap(); };
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
@@ -106,7 +107,6 @@ SceneryOptions TEditSceneryDlg::Options() const { return OptionsOfBoxes(CheckBox
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
     ParkMapPanel->SetMap(map, notice);
-    FitToMap();
 }
 
 void TEditSceneryDlg::FitToMap() {

@@ -57,12 +57,20 @@ void ParkMapView::Place(int left, int top, int lineWidth) {
     countsHeight_ = std::max(h, longest.height());
     Line->setGeometry(left, top + side + 4, lineWidth, countsHeight_);
     Notice->setGeometry(left, top + side + 4 + countsHeight_, lineWidth, h);
-    FitNotice();
+    FitLines();
 }
 
-void ParkMapView::FitNotice() {
-    // Two lines, or as many as a longer notice needs.
-    Notice->resize(Notice->width(), std::max(LineHeight(this), Notice->heightForWidth(Notice->width())));
+void ParkMapView::FitLines() {
+    const int before = PlacedHeight();
+    // A tile's line in a language that says it at greater length than the
+    // counts at their longest: the room it needs, from then on.
+    countsHeight_ = std::max(countsHeight_, Line->heightForWidth(Line->width()));
+    Line->resize(Line->width(), countsHeight_);
+    // Two lines for the notice, or as many as a longer one needs.
+    Notice->setGeometry(Notice->x(), Line->geometry().bottom() + 1, Notice->width(),
+                        std::max(LineHeight(this), Notice->heightForWidth(Notice->width())));
+    if (PlacedHeight() != before && Resized)
+        Resized();
 }
 
 void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
@@ -72,7 +80,6 @@ void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) 
     // Without a map there is no tile to choose: Tab passes it by.
     setFocusPolicy(map_ ? Qt::StrongFocus : Qt::NoFocus);
     Notice->setText(QString::fromStdString(lines_.NoticeUnder()));
-    FitNotice();
     ShowLines();
     update();
 }
@@ -87,6 +94,7 @@ void ParkMapView::SetChosen(const SceneryOptions& chosen) {
 
 void ParkMapView::ShowLines() {
     Line->setText(QString::fromStdString(lines_.Line()));
+    FitLines();
     setAccessibleDescription(QString::fromStdString(lines_.Description()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
 
     QLabel* Line;
     QLabel* Notice;
+    // Runs when a longer line or notice has made PlacedHeight taller, or a
+    // shorter notice shorter again.
+    std::function<void()> Resized;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,7 +59,7 @@ protected:
 
 private:
     void ShowLines();
-    void FitNotice();
+    void FitLines();
     void ShowTileAt(QPointF position);
     void PointAt(std::optional<TilePosition> tile);
     // After the mark or the lines changed.

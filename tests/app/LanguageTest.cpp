@@ -1,8 +1,8 @@
 // The window in the player's language: every text of every control fits
 // its control as the control draws it, in every language the program has
-// and in a stretched English 40 % and 100 % wider than the real one; the menus and
-// the Edit Scenery dialog in German, with the toolkit's own texts; the
-// language taken from the environment.
+// and in an English stretched 40 % and 100 % wider; the menus and the Edit
+// Scenery dialog in German, with the toolkit's own texts; the language
+// taken from the environment.
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -61,7 +61,9 @@ appdata="$(winepath -u "$(win_env APPDATA)" 2>/dev/null)"
 dir="$localappdata/Programs/QMV Save Game Modifier"
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/QMV Save Game Modifier.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier'
+# What a run that failed may have left, its remembered language too.
 rm -rf "$dir"
+wine reg delete "$key" /f >/dev/null 2>&1 || true
 classes='HKCU\Software\Classes'
 progid=QMV.SaveGameModifier.Park
 # The game's own association, which the installer must leave alone.
@@ -71,6 +73,18 @@ reg_value() { # reg_value KEY NAME: the data of one value ("" for the default), 
     wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -1
 }
 has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+# The default value of KEY in UTF-8: reg query prints in the console's code
+# page, an export is Unicode.
+reg_text() {
+    local file
+    file="$(mktemp --suffix=.reg)"
+    wine reg export "$1" "$(winepath -w "$file")" /y >/dev/null 2>&1 || true
+    # The key's own value comes before its subkeys'; awk reads to the end,
+    # so that no writer before it meets a closed pipe.
+    iconv -f UTF-16 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
+        awk '!done && /^@="/ { done = 1; sub(/^@="/, ""); sub(/"$/, ""); gsub(/\\"/, "\""); gsub(/\\\\/, "\\"); print }'
+    rm -f "$file"
+}
 
 # The silent install speaks the user's language: English here.
 LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$setup" /S </dev/null
@@ -112,8 +126,8 @@ uninstall_language() { reg_value "$key" "Installer Language"; }
 [ "$(uninstall_language)" = 1033 ] || fail "the uninstaller will not speak English, but language $(uninstall_language)"
 
 if [ "$window_in_zip" = 1 ]; then
-    [ "$(reg_value "$classes\\$progid" "")" = "$(installer_text "" SavedPark)" ] ||
-        fail "the file type's name is '$(reg_value "$classes\\$progid" "")', not the English one"
+    [ "$(reg_text "$classes\\$progid")" = "$(installer_text "" SavedPark)" ] ||
+        fail "the file type's name is '$(reg_text "$classes\\$progid")', not the English one"
     # "Open with" for both kinds of park, and nothing more.
     windir="$(winepath -w "$dir" 2>/dev/null | tr -d '\r')"
     [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the installer took over the game's .SV4 association"
@@ -201,7 +215,7 @@ for lang in $(sed -n 's/^!insertmacro MUI_LANGUAGE ".*" ; \([A-Za-z_]*\)\r*$/\1/
     [ -f "$dir/sv4tool.exe" ] || fail "the installer in $lang installed nothing"
     [ "$(uninstall_language)" != 1033 ] || fail "the installer in $lang kept English for the uninstaller"
     if [ "$window_in_zip" = 1 ]; then
-        name="$(reg_value "$classes\\$progid" "")"
+        name="$(reg_text "$classes\\$progid")"
         [ "$name" = "$(installer_text "$lang" SavedPark)" ] || fail "the installer in $lang named the file type '$name'"
     fi
     LANG="$locale.UTF-8" LC_ALL="$locale.UTF-8" wine "$dir/Uninstall.exe" /S </dev/null

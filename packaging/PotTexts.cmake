@@ -4,8 +4,6 @@
 # shared-mime-info rules of what is translatable in their XML.
 include(${PROJECT_SOURCE_DIR}/packaging/Texts.cmake)
 
-find_file(QMV_METAINFO_ITS metainfo.its PATHS /usr/share/gettext/its NO_DEFAULT_PATH)
-find_file(QMV_MIME_ITS shared-mime-info.its PATHS /usr/share/gettext/its NO_DEFAULT_PATH)
 qmv_installer_text_keys(installer_keys)
 list(TRANSFORM installer_keys PREPEND --keyword=)
 
@@ -15,9 +13,8 @@ set(commands
   COMMAND ${QMV_XGETTEXT} ${options} --language=Desktop packaging/qmv-save-game-modifier.desktop.in
   COMMAND ${QMV_XGETTEXT} ${options} --language=Desktop --keyword= ${installer_keys} packaging/windows/installer-texts.in)
 set(templates packaging/qmv-save-game-modifier.desktop.in packaging/windows/installer-texts.in)
-# The rules come with appstream and shared-mime-info, which the Linux
-# desktop build needs anyway; a build without them (the web's) makes a
-# template without these texts, which nothing there uses.
+# A build without the rules (the web's) makes a template without these
+# texts, which nothing there uses; the Linux build stops without them.
 if(QMV_METAINFO_ITS AND QMV_MIME_ITS)
   list(APPEND commands
     COMMAND ${QMV_XGETTEXT} ${options} --its=${QMV_METAINFO_ITS} packaging/metainfo.xml.in

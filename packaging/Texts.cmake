@@ -14,6 +14,12 @@ list(TRANSFORM lines REPLACE "#.*" "")
 string(REGEX REPLACE "[ \t]+" ";" QMV_PACKAGING_LANGUAGES "${lines}")
 list(REMOVE_ITEM QMV_PACKAGING_LANGUAGES "")
 set(QMV_INSTALLER_TEXTS ${PROJECT_SOURCE_DIR}/packaging/windows/installer-texts.in)
+# What is translatable in the metadata and the file type: the rules that
+# appstream and shared-mime-info give gettext.
+find_file(QMV_METAINFO_ITS metainfo.its PATHS /usr/share/gettext/its NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
+find_file(QMV_MIME_ITS shared-mime-info.its PATHS /usr/share/gettext/its NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
 
 # The keys of the installer's texts: each "Key=English" line of its template.
 function(qmv_installer_text_keys out)
@@ -32,6 +38,10 @@ function(qmv_merge_texts)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "TEMPLATE;OUTPUT;MODE;ITS_LANGUAGE" "KEYWORDS")
   set(options --${arg_MODE})
   if(arg_ITS_LANGUAGE)
+    if(NOT QMV_METAINFO_ITS OR NOT QMV_MIME_ITS)
+      message(FATAL_ERROR "gettext's rules for AppStream and shared-mime-info are missing: "
+                          "install appstream and shared-mime-info")
+    endif()
     list(APPEND options --language=${arg_ITS_LANGUAGE})
   endif()
   foreach(key IN LISTS arg_KEYWORDS)

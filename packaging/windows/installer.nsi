@@ -51,6 +51,8 @@ VIAddVersionKey "LegalCopyright" ""
 !define MUI_LANGDLL_REGISTRY_ROOT HKCU
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTKEY}"
 !define MUI_LANGDLL_REGISTRY_VALUENAME "Installer Language"
+; A Unicode installer shows every language on any system's code page.
+!define MUI_LANGDLL_ALLLANGUAGES
 !include /CHARSET=UTF8 "${TEXTS}"
 !insertmacro MUI_RESERVEFILE_LANGDLL
 

@@ -1,7 +1,8 @@
 # Writes OUTPUT, the installer's languages and texts for NSIS, from MERGED:
 # installer-texts.in with the catalogs' translations merged in by msgfmt
 # (Key=English, Key[de]=Deutsch). LANGUAGES: the catalogs' codes. English
-# comes first, the installer's default; a text a catalog lacks stays English.
+# comes first, the installer's default; a text a catalog lacks stays English,
+# and a catalog whose language NSIS is not told here is left out.
 #   cmake -DMERGED=... -DOUTPUT=... "-DLANGUAGES=de;fr" -P InstallerTexts.cmake
 
 # NSIS's name of each catalog's language (its file in Contrib/Language files).
@@ -51,15 +52,18 @@ endforeach()
 
 set(body "; Made by the build from installer-texts.in and the catalogs; do not edit.\n")
 string(APPEND body "!insertmacro MUI_LANGUAGE \"English\"\n")
+set(languages "")
 foreach(lang IN LISTS LANGUAGES)
-  if(NOT nsis_${lang})
-    message(FATAL_ERROR "The installer knows no NSIS language for the catalog ${lang}: add it to ${CMAKE_CURRENT_LIST_FILE}")
+  if(nsis_${lang})
+    list(APPEND languages ${lang})
+    string(APPEND body "!insertmacro MUI_LANGUAGE \"${nsis_${lang}}\" ; ${lang}\n")
+  else()
+    message(WARNING "The installer leaves out the catalog ${lang}: add its NSIS name to ${CMAKE_CURRENT_LIST_FILE}")
   endif()
-  string(APPEND body "!insertmacro MUI_LANGUAGE \"${nsis_${lang}}\" ; ${lang}\n")
 endforeach()
 foreach(key IN LISTS keys)
   string(APPEND body "LangString ${key} \${LANG_ENGLISH} \"${text_${key}}\"\n")
-  foreach(lang IN LISTS LANGUAGES)
+  foreach(lang IN LISTS languages)
     string(TOUPPER "${nsis_${lang}}" id)
     if(DEFINED text_${key}_${lang})
       string(APPEND body "LangString ${key} \${LANG_${id}} \"${text_${key}_${lang}}\"\n")

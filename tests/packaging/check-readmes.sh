@@ -27,7 +27,7 @@ english="$(commands "$dir/README.txt")"
 shopt -s nullglob
 readmes=("$dir"/README.*.txt)
 for lang in $languages; do
-    [ -f "$dir/README.$lang.txt" ] || fail "no readme for $lang (README.$lang.txt)"
+    [ -f "$dir/README.$lang.txt" ] || fail "no readme for $lang: translate README.txt into README.$lang.txt"
 done
 for readme in "${readmes[@]}"; do
     name="$(basename "$readme")"

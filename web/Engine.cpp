@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -26,6 +27,7 @@
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
 
@@ -124,7 +126,28 @@ using namespace qmv::web;
 
 extern "C" {
 
-// The designed texts the page shows.
+// The language of every text from here on. preferences: one a line, best
+// first (the page's lang parameter or the player's choice, then the
+// browser's languages). The answer names the language chosen and every
+// language there is, each with its name in itself.
+EMSCRIPTEN_KEEPALIVE const char* qmv_set_language(const char* preferences) {
+    std::vector<std::string> list;
+    const std::string text = preferences;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at)
+            list.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    Json j;
+    j["language"] = SetLanguage(list);
+    j["languages"] = Json::array();
+    for (const std::string& code : AvailableLanguages())
+        j["languages"].push_back({{"code", code}, {"name", LanguageName(code)}});
+    return Answer(j);
+}
+
+// The designed texts the page shows, in the language set last.
 EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     const ProgramDescription& program = Program();
     const CommandEntry* open = program.Find(command::Open);

@@ -17,6 +17,10 @@
 
   const fill = (template, values) => template.replace(/\{(\w+)\}/g, (_, key) => values[key]);
 
+  // The page's words wait for the engine's, in the player's language, so
+  // that no other language flashes by first.
+  document.documentElement.dataset.texts = "pending";
+
   // ---- Drops: from the first moment, so that the browser never opens a
   // dropped file itself and leaves the page ----
 
@@ -639,6 +643,49 @@
     for (const [file, name] of members) await delivered(file, name, 2, zip);
   }
 
+  // ---- The language ----
+
+  const LANGUAGE_KEY = "qmv-language";
+
+  // Best first: the language the address asks for (?lang=fr), which is
+  // kept for the next visits, or the one kept from before; then the
+  // browser's. The engine takes the first it has, else English.
+  function languagePreferences() {
+    const asked = new URLSearchParams(location.search).get("lang");
+    let kept = null;
+    try {
+      if (asked) localStorage.setItem(LANGUAGE_KEY, asked);
+      kept = localStorage.getItem(LANGUAGE_KEY);
+    } catch (e) {
+      // No storage here (a private window, a page from disk that may not
+      // keep any): the address's choice holds for this visit.
+    }
+    return [asked || kept, ...(navigator.languages || [navigator.language])].filter(Boolean);
+  }
+
+  // The page's own elements, its manifest and the choice of language, in
+  // the language the engine chose.
+  function showLanguage({ language, languages }) {
+    document.documentElement.lang = language;
+    for (const e of document.querySelectorAll("[data-text]")) e.textContent = texts[e.dataset.text];
+    document.querySelector("link[rel=manifest]").href = "manifest." + language + ".webmanifest";
+    if (languages.length < 2) return;
+    const choice = element("ul");
+    for (const { code, name } of languages) {
+      const link = element("a", null, name);
+      link.href = "?lang=" + encodeURIComponent(code);
+      link.lang = code;
+      link.hreflang = code;
+      if (code === language) link.setAttribute("aria-current", "true");
+      const item = element("li");
+      item.append(link);
+      choice.append(item);
+    }
+    const nav = $("languages");
+    nav.append(choice);
+    nav.hidden = false;
+  }
+
   // ---- Start ----
 
   async function start() {
@@ -667,7 +714,13 @@
       event.returnValue = texts.leavePrompt;
     });
     startEngine();
-    texts = await call("texts");
+    try {
+      const language = await call("language", { preferences: languagePreferences() });
+      texts = await call("texts");
+      showLanguage(language);
+    } finally {
+      delete document.documentElement.dataset.texts;
+    }
     buildBoxes();
     chooser.accept = texts.chooserTypes;
     openButton.title = texts.openHint;

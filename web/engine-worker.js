@@ -41,6 +41,9 @@ function qmvEngineMain(scope) {
   }
 
   const operations = {
+    language({ preferences }) {
+      return { result: withText(preferences.join("\n"), (p) => json(engine._qmv_set_language(p))) };
+    },
     texts() {
       return { result: json(engine._qmv_texts()) };
     },

@@ -17,9 +17,31 @@
 
   const fill = (template, values) => template.replace(/\{(\w+)\}/g, (_, key) => values[key]);
 
-  // The page's words wait for the engine's, in the player's language, so
-  // that no other language flashes by first.
-  document.documentElement.dataset.texts = "pending";
+  // ---- The language: asked for at once; the engine chooses ----
+
+  const LANGUAGE_KEY = "qmv-language";
+
+  // Best first: the language the address asks for (?lang=fr), which is
+  // kept for the next visits, or the one kept from before; then the
+  // browser's. The engine takes the first it has, else English.
+  function languagePreferences() {
+    const asked = new URLSearchParams(location.search).get("lang");
+    let kept = null;
+    try {
+      if (asked) localStorage.setItem(LANGUAGE_KEY, asked);
+      kept = localStorage.getItem(LANGUAGE_KEY);
+    } catch (e) {
+      // No storage here (a private window, a page from disk that may not
+      // keep any): the address's choice holds for this visit.
+    }
+    return [asked || kept, ...(navigator.languages || [navigator.language])].filter(Boolean);
+  }
+
+  const preferences = languagePreferences();
+  // The English words the page was built with show at once; where another
+  // language may replace them, they wait for the engine's rather than
+  // flash by.
+  if (!/^en(-|$)/i.test(preferences[0] || "en")) document.documentElement.dataset.texts = "pending";
 
   // ---- Drops: from the first moment, so that the browser never opens a
   // dropped file itself and leaves the page ----
@@ -643,25 +665,7 @@
     for (const [file, name] of members) await delivered(file, name, 2, zip);
   }
 
-  // ---- The language ----
-
-  const LANGUAGE_KEY = "qmv-language";
-
-  // Best first: the language the address asks for (?lang=fr), which is
-  // kept for the next visits, or the one kept from before; then the
-  // browser's. The engine takes the first it has, else English.
-  function languagePreferences() {
-    const asked = new URLSearchParams(location.search).get("lang");
-    let kept = null;
-    try {
-      if (asked) localStorage.setItem(LANGUAGE_KEY, asked);
-      kept = localStorage.getItem(LANGUAGE_KEY);
-    } catch (e) {
-      // No storage here (a private window, a page from disk that may not
-      // keep any): the address's choice holds for this visit.
-    }
-    return [asked || kept, ...(navigator.languages || [navigator.language])].filter(Boolean);
-  }
+  // ---- The language chosen ----
 
   // The page's own elements, its manifest and the choice of language, in
   // the language the engine chose.
@@ -715,7 +719,7 @@
     });
     startEngine();
     try {
-      const language = await call("language", { preferences: languagePreferences() });
+      const language = await call("language", { preferences });
       texts = await call("texts");
       showLanguage(language);
     } finally {

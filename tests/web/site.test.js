@@ -527,8 +527,8 @@ for (const where of ["http", "file"]) {
       assert.equal(path.basename(new URL(href).pathname), "manifest.de.webmanifest");
       const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.de.webmanifest"), "utf8"));
       assert.deepEqual([manifest.lang, manifest.name, manifest.description], ["de", de.title, de.choices.join(", ")]);
-      assert.deepEqual(await axeViolations(page), []);
       assert.deepEqual(page.errors, []);
+      assert.deepEqual(await axeViolations(page), []);
       await page.context().close();
     });
 
@@ -716,6 +716,22 @@ test("the first of the browser's languages the engine has, else English", async 
     await page.waitForSelector("html[data-ready=yes]");
     assert.equal(await page.getAttribute("html", "lang"), expected, languages.join(" "));
     assert.equal(await page.locator("#open").innerText(), engineTexts(expected).open);
+    await context.close();
+  }
+});
+
+test("the built English shows at once; a page in another language shows no words before the engine's", async () => {
+  for (const [locale, early] of [["en-US", "visible"], ["de-DE", "hidden"], ["ja-JP", "hidden"]]) {
+    const context = await browser.newContext({ locale });
+    await context.addInitScript(() => document.addEventListener("DOMContentLoaded", () => {
+      const h1 = document.querySelector("h1");
+      window.early = [document.documentElement.dataset.ready || "no", getComputedStyle(h1).visibility];
+    }));
+    const page = await context.newPage();
+    await page.goto(origin + "/");
+    await page.waitForSelector("html[data-ready=yes]");
+    assert.deepEqual(await page.evaluate(() => window.early), ["no", early], locale);
+    assert.equal(await page.locator("h1").evaluate((h1) => getComputedStyle(h1).visibility), "visible", locale);
     await context.close();
   }
 });

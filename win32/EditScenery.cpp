@@ -16,15 +16,15 @@ constexpr int kFirstBox = 101;
 constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
 } // namespace
 
-TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, Widen(EditSceneryCaption), 313, 214); }
+TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, Widen(EditSceneryCaption()), 313, 214); }
 
 void TEditSceneryDlg::CreateControls() {
     // Creation order is tab order.
-    OKBtn = AddControl(L"BUTTON", Widen(OKCaption), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
-    CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    OKBtn = AddControl(L"BUTTON", Widen(OKCaption()), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
+    CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption()), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
     const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
     for (size_t i = 0; i < Conversions.size(); ++i)
-        CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].caption), box, kFirstBox + int(i));
+        CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].Caption()), box, kFirstBox + int(i));
     // After the boxes: with a map, the tab stop that follows them.
     ParkMapPanel = std::make_unique<TParkMapView>(Handle);
     SetFocus(OKBtn);

@@ -193,6 +193,8 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["waiting"] = page::WaitingText("{names}");
     j["reading"] = page::ReadingText(name);
     j["opening"] = page::OpeningText(name);
+    j["grewWhileRead"] = page::GrewWhileReadReason();
+    j["shrankWhileRead"] = BecameShorter();
     j["copyHeading"] = page::CopyHeading(name, "{copy}");
     j["closeLabel"] = page::CloseLabel(name);
     j["notConverted"] = page::NotConvertedText(name);
@@ -205,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
 
 // Opens a file's bytes under the name it had: the answer holds its id and
 // what the window would show for it, or the error that kept it from opening.
+// data is null when the page had no memory for them.
 EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, const char* name) {
     try {
         auto f = std::make_unique<OpenFile>();
@@ -212,7 +215,10 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, cons
         // A name that is no file's name is refused: a save under it could
         // not be written anywhere.
         if (f->name.empty() || f->name == "." || f->name == ".." || f->name.find('/') != std::string::npos)
-            ThrowCannotOpen(f->name, "no file has this name");
+            ThrowCannotOpen(f->name, NoFileName());
+        // The page found no memory for the bytes.
+        if (!data && size)
+            throw OutOfMemoryError();
         MemoryStream bytes;
         bytes.Assign(data, size);
         f->document.Initialise(ProgramTitle, page::NotSaved);

@@ -413,12 +413,12 @@
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      if (at + value.length > bytes.length) throw new Error("the file grew while it was read");
+      if (at + value.length > bytes.length) throw new Error(texts.grewWhileRead);
       bytes.set(value, at);
       at += value.length;
       showProgress(null, at / bytes.length);
     }
-    if (at !== bytes.length) throw new Error("the file shrank while it was read");
+    if (at !== bytes.length) throw new Error(texts.shrankWhileRead);
     return bytes.buffer;
   }
 

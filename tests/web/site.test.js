@@ -748,6 +748,12 @@ test("without scripts: the page in English, and the no-script line in every lang
   await context.close();
 });
 
+test("the engine, given no bytes where the page found no memory for them, says so in the windows' words", () => {
+  engineLanguage("en");
+  const answer = engineAnswer((n) => engine._qmv_open(0, 1 << 20, n), "Big.SV4");
+  assert.deepEqual(answer, { error: "Out of memory while expanding memory stream." });
+});
+
 test("offline after the first visit", async () => {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();

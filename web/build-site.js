@@ -25,33 +25,42 @@ const csp = [
   "form-action 'none'",
 ].join("; ");
 
-// The engine's texts in each of its languages, English first.
-function textsByLanguage(engine) {
-  const withText = (text, use) => {
-    const size = engine.lengthBytesUTF8(text) + 1;
-    const pointer = engine._malloc(size);
-    try {
-      engine.stringToUTF8(text, pointer, size);
-      return use(pointer);
-    } finally {
-      engine._free(pointer);
-    }
+// The page's worker around the engine for Node, asked as the page asks it.
+function engineWorker(createQmvEngine) {
+  const source = fs.readFileSync(path.join(here, "engine-worker.js"), "utf8");
+  const pending = new Map();
+  const scope = {
+    postMessage(message) {
+      const answer = pending.get(message.seq);
+      if (!answer) return;
+      pending.delete(message.seq);
+      if ("failure" in message) answer.reject(new Error(message.failure));
+      else answer.resolve(message.result);
+    },
   };
-  const json = (pointer) => JSON.parse(engine.UTF8ToString(pointer));
-  const setLanguage = (code) => withText(code, (p) => json(engine._qmv_set_language(p)));
-  const languages = setLanguage("en").languages.map((l) => l.code);
+  new Function("createQmvEngine", "scope", source + "\nqmvEngineMain(scope);")(createQmvEngine, scope);
+  let seq = 0;
+  return (op, args) =>
+    new Promise((resolve, reject) => {
+      pending.set(++seq, { resolve, reject });
+      scope.onmessage({ data: { seq, op, ...args } });
+    });
+}
+
+// The engine's texts in each of its languages, English first.
+async function textsByLanguage(call) {
+  const { languages } = await call("language", { preferences: ["en"] });
   const byLanguage = new Map();
-  for (const code of ["en", ...languages.filter((c) => c !== "en")]) {
-    const chosen = setLanguage(code).language;
+  for (const code of ["en", ...languages.map((l) => l.code).filter((c) => c !== "en")]) {
+    const chosen = (await call("language", { preferences: [code] })).language;
     if (chosen !== code) throw new Error("the engine has no " + code + " although it lists it");
-    byLanguage.set(code, json(engine._qmv_texts()));
+    byLanguage.set(code, await call("texts"));
   }
   return byLanguage;
 }
 
 async function main() {
-  const engine = await require(path.resolve(engineNodePath))();
-  const byLanguage = textsByLanguage(engine);
+  const byLanguage = await textsByLanguage(engineWorker(require(path.resolve(engineNodePath))));
   const texts = byLanguage.get("en");
 
   fs.rmSync(out, { recursive: true, force: true });

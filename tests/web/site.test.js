@@ -506,8 +506,7 @@ for (const where of ["http", "file"]) {
       await page.context().close();
     });
 
-    test("in a German browser: every text of the page, a card's summary, <html lang> and the manifest in German; axe clean", async (t) => {
-      if (!availableLanguages().includes("de")) return t.skip("no German catalog");
+    test("in a German browser: every text of the page, a card's summary, <html lang> and the manifest in German; axe clean", async () => {
       const [en, de] = [engineTexts("en"), engineTexts("de")];
       assert.notEqual(de.open, en.open, "German is not English");
       const page = await newPage(url(), { locale: "de-DE", bypassCSP: true });
@@ -532,8 +531,7 @@ for (const where of ["http", "file"]) {
       await page.context().close();
     });
 
-    test("?lang=fr: French, kept for the next visit; the choice of language on the page", async (t) => {
-      if (!["fr", "de"].every((code) => availableLanguages().includes(code))) return t.skip("no French or German catalog");
+    test("?lang=fr: French, kept for the next visit; the choice of language on the page", async () => {
       const [en, de, fr] = [engineTexts("en"), engineTexts("de"), engineTexts("fr")];
       const page = await newPage(url() + "?lang=fr", { locale: "de-DE" });
       const showing = async () => [await page.getAttribute("html", "lang"), await page.locator("#open").innerText()];
@@ -705,9 +703,7 @@ test("from disk without a worker, the page runs the engine itself", async () => 
   await context.close();
 });
 
-test("the first of the browser's languages the engine has, else English", async (t) => {
-  const available = availableLanguages();
-  if (!available.includes("nl")) return t.skip("no Dutch catalog");
+test("the first of the browser's languages the engine has, else English", async () => {
   for (const [languages, expected] of [[["ja", "nl-BE", "de"], "nl"], [["ja", "en-GB", "fr"], "en"], [["ja"], "en"]]) {
     const context = await browser.newContext();
     await context.addInitScript((list) => Object.defineProperty(Navigator.prototype, "languages", { get: () => list }), languages);

@@ -522,6 +522,10 @@ for (const where of ["http", "file"]) {
       const c = card(page, "Forest.SV4");
       assert.equal(await c.locator(".summary").innerText(), engineSummary("de", file));
       assert.equal(await c.locator("details summary").innerText(), de.details);
+      if (where === "http") {
+        await page.waitForFunction(() => document.querySelector("canvas").dataset.options === "0");
+        await shot(page, "web-de.png");
+      }
       const href = await page.locator("link[rel=manifest]").evaluate((l) => l.href);
       assert.equal(path.basename(new URL(href).pathname), "manifest.de.webmanifest");
       const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.de.webmanifest"), "utf8"));

@@ -229,6 +229,19 @@ protected:
         Xdotool(args);
     }
     void Type(const std::string& text) { Xdotool({"type", "--delay", "10", text}); }
+    // A path typed into a file dialog and Return: on a loaded machine the
+    // dialog may take keys before its name field is ready, or its completer
+    // may take the Return, so a dialog still open is given the path again.
+    void EnterPath(const std::string& dialog, const std::string& title, const std::string& path) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Focus(dialog);
+            Keys({"ctrl+a"});
+            Type(path);
+            Keys({"Return"});
+            if (WaitUntil([&] { return FindWindow(title, 200ms).empty(); }, 5s))
+                return;
+        }
+    }
 
     Child xvfb_;
     std::string display_;
@@ -265,9 +278,7 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     Keys({"alt+f", "o"});
     const std::string open = FindWindow("Open");
     ASSERT_FALSE(open.empty()) << "no Open dialog";
-    Focus(open);
-    Type(source);
-    Keys({"Return"});
+    EnterPath(open, "Open", source);
     ASSERT_TRUE(WaitUntil([&] { return Title(main) == "QMV Save Game Modifier - park"; }))
         << "title after Open: " << Title(main);
 
@@ -285,10 +296,7 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     Keys({"alt+f", "s"});
     const std::string save = FindWindow("Save As");
     ASSERT_FALSE(save.empty()) << "no Save dialog";
-    Focus(save);
-    Keys({"ctrl+a"});
-    Type(target);
-    Keys({"Return"});
+    EnterPath(save, "Save As", target);
     ASSERT_TRUE(WaitUntil([&] { return Title(main) == "QMV Save Game Modifier - park roads"; }))
         << "title after Save: " << Title(main);
 

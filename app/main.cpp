@@ -196,7 +196,7 @@ void TMainForm::createSummary(QWidget* client) {
     SummaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SummaryLabel->setContentsMargins(6, 4, 6, 2);
     SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    SummaryLabel->setAccessibleName("Summary");
+    SummaryLabel->setAccessibleName(QString::fromUtf8(qmv::SummaryName()));
 }
 
 void TMainForm::createStatusBar(QWidget* client) {

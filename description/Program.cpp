@@ -13,6 +13,8 @@ const char* const ProgramTitle = "QMV Save Game Modifier";
 const char* DoneText() { return Tr("Done"); }
 
 const char* StartText() { return Tr("Open a saved game with File > Open..., or drop one here."); }
+// TRANSLATORS: the name a screen reader gives the area that sums up the open file.
+const char* SummaryName() { return Tr("Summary"); }
 
 // TRANSLATORS: the words after the summary of an edit in the windows; "File >
 // Save..." names the File menu's Save... item as translated there.

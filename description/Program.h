@@ -112,6 +112,9 @@ std::string DamagedQuestion(const std::string& fileName, const std::string& reas
 // What the summary area of a window without a file says to do first.
 const char* StartText();
 
+// The summary area's name, for screen readers.
+const char* SummaryName();
+
 // How a summary says that an edit is not saved yet, in a front end's words:
 // after the changes, and when only earlier changes are unsaved. The texts
 // are the English, marked: the summary translates them where it says them.

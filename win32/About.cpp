@@ -101,7 +101,9 @@ void TAboutBox::PlaceLabel(HWND label, int left, int top, int width, int height)
 
 void TAboutBox::Layout() {
     Place(Panel1, 8, 8, 281, 129);
-    Place(OKButton, 120, 250, 65, 23);
+    // OK as designed, or wider about the same centre for a longer caption.
+    const int ok = std::max(S(65), WidthForText(OKButton, Dpi()));
+    SetWindowPos(OKButton, nullptr, S(120) - (ok - S(65)) / 2, S(250), ok, S(23), SWP_NOZORDER | SWP_NOACTIVATE);
     Place(Memo1, 8, 160, 281, 81);
     HBITMAP picture = DrawAboutPicture(Dpi() / 96.0);
     SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));

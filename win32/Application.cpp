@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <oleacc.h>
 
 #include "description/Program.h"
+#include "platform/Language.h"
 #include "platform/Win32Text.h"
 
 #include <map>
@@ -68,6 +71,48 @@ std::string Narrow(const std::wstring& utf16) { return Utf8FromWide(utf16); }
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+namespace {
+
+// Windows' display languages as locale names ("de-DE"), most wanted first.
+std::vector<std::string> DisplayLanguages() {
+    std::vector<std::string> names;
+    ULONG count = 0, size = 0;
+    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+        std::wstring list(size, L'\0');
+        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, list.data(), &size))
+            for (const wchar_t* name = list.c_str(); *name; name += wcslen(name) + 1)
+                names.push_back(Narrow(name));
+    }
+    if (names.empty()) {
+        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+        if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0)
+            names.push_back(Narrow(name));
+    }
+    return names;
+}
+
+// LANGUAGE read as gettext reads it, with the display language in the
+// place of the locale, which Windows does not keep in the environment.
+std::string g_displayLanguage;
+const char* LanguageEnvironment(const char* name) {
+    if (std::strcmp(name, "LANGUAGE") == 0)
+        return std::getenv(name);
+    if (std::strcmp(name, "LANG") == 0 && !g_displayLanguage.empty())
+        return g_displayLanguage.c_str();
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> PreferredLanguages() {
+    const std::vector<std::string> display = DisplayLanguages();
+    g_displayLanguage = display.empty() ? "" : display.front();
+    std::vector<std::string> wanted = LanguagesFromEnvironment(LanguageEnvironment);
+    if (display.size() > 1)
+        wanted.insert(wanted.end(), display.begin() + 1, display.end());
+    return wanted;
+}
+
 UINT DpiOf(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     static const auto getDpiForWindow = User32<GetDpiForWindowFn>("GetDpiForWindow");
@@ -113,6 +158,65 @@ void ApplyLayoutFont(HWND window, UINT dpi) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(font));
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+namespace {
+
+bool HasClass(HWND window, const wchar_t* name) {
+    wchar_t found[32] = {};
+    GetClassNameW(window, found, 32);
+    return lstrcmpiW(found, name) == 0;
+}
+
+// A check box's square at dpi.
+int CheckBoxSide(UINT dpi) {
+    using MetricsFn = int(WINAPI*)(int, UINT);
+    static const auto forDpi = User32<MetricsFn>("GetSystemMetricsForDpi");
+    if (forDpi)
+        return forDpi(SM_CXMENUCHECK, dpi);
+    return MulDiv(GetSystemMetrics(SM_CXMENUCHECK), static_cast<int>(dpi), static_cast<int>(DpiOf(nullptr)));
+}
+
+// Room beside a push button's text on either side, and between a check
+// box's square and its caption, at 96 dpi.
+constexpr int kButtonTextMargin = 8;
+constexpr int kBoxCaptionGap = 8;
+
+} // namespace
+
+SIZE TextExtent(HWND control, const std::wstring& text) {
+    const bool literal = HasClass(control, L"STATIC") && (GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_SINGLELINE | (literal ? DT_NOPREFIX : 0));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int WidthForText(HWND control, UINT dpi) {
+    const int text = static_cast<int>(TextExtent(control, WindowText(control)).cx);
+    if (!HasClass(control, L"BUTTON"))
+        return text;
+    switch (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return CheckBoxSide(dpi) + Scaled(kBoxCaptionGap, dpi) + text;
+    default:
+        return text + 2 * Scaled(kButtonTextMargin, dpi);
+    }
 }
 
 namespace {

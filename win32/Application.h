@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qmv {
 
@@ -12,6 +13,11 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
 HINSTANCE Instance();
+
+// The player's languages, most wanted first, for SetLanguage: the list in
+// LANGUAGE where it is set (the way to choose another, "de" or "fr:de"),
+// then Windows' display languages.
+std::vector<std::string> PreferredLanguages();
 
 // The windows are laid out in pixels at 96 dpi and scaled for the dpi of
 // the monitor they are on.
@@ -24,6 +30,15 @@ SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, bool menu, UIN
 HFONT LayoutFont(UINT dpi);
 // Gives a window and all its children the layout font for dpi.
 void ApplyLayoutFont(HWND window, UINT dpi);
+
+// A window's text.
+std::wstring WindowText(HWND window);
+// The width and height of text on one line in a control's font; "&" marks
+// an access key unless the control shows it (SS_NOPREFIX).
+SIZE TextExtent(HWND control, const std::wstring& text);
+// How wide a control must be to show its own text whole at dpi: a push
+// button with its margins, a check box or radio button with its box.
+int WidthForText(HWND control, UINT dpi);
 
 // A panel: a plain child window with a bevel (DrawEdge's edge flags: 0 for
 // none). Commands and owner-draw requests of its children go on to the

@@ -174,14 +174,8 @@ bool HasClass(HWND window, const wchar_t* name) {
     return lstrcmpiW(found, name) == 0;
 }
 
-// A check box's square at dpi.
-int CheckBoxSide(UINT dpi) {
-    using MetricsFn = int(WINAPI*)(int, UINT);
-    static const auto forDpi = User32<MetricsFn>("GetSystemMetricsForDpi");
-    if (forDpi)
-        return forDpi(SM_CXMENUCHECK, dpi);
-    return MulDiv(GetSystemMetrics(SM_CXMENUCHECK), static_cast<int>(dpi), static_cast<int>(DpiOf(nullptr)));
-}
+// A check box's square, as the system measures it.
+int CheckBoxSide() { return GetSystemMetrics(SM_CXMENUCHECK); }
 
 // Room beside a push button's text on either side, and between a check
 // box's square and its caption, at 96 dpi.
@@ -213,7 +207,7 @@ int WidthForText(HWND control, UINT dpi) {
     case BS_AUTO3STATE:
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON:
-        return CheckBoxSide(dpi) + Scaled(kBoxCaptionGap, dpi) + text;
+        return CheckBoxSide() + Scaled(kBoxCaptionGap, dpi) + text;
     default:
         return text + 2 * Scaled(kButtonTextMargin, dpi);
     }

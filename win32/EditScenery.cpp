@@ -16,6 +16,8 @@ constexpr int kFirstBox = 101;
 constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
 constexpr int kOKLeft = 79, kCancelLeft = 159, kButtonTop = 180, kButtonWidth = 75, kButtonHeight = 25;
 constexpr int kClientWidth = 313, kClientHeight = 214;
+// Between the boxes and the map, and right of the map.
+constexpr int kMapMargin = 16;
 } // namespace
 
 TEditSceneryDlg::TEditSceneryDlg(HWND owner) {
@@ -39,31 +41,26 @@ void TEditSceneryDlg::CreateControls() {
 // beside it moves along: the buttons stay centred under the boxes, the
 // map to the right of the widest box.
 void TEditSceneryDlg::Layout() {
-    // The designed margin between the widest box and the map.
-    int boxesRight = 0;
-    for (const Conversion& c : Conversions)
-        boxesRight = std::max(boxesRight, kBoxLeft + c.checkBoxWidth);
     int area = S(kClientWidth);
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const int width = std::max(S(Conversions[i].checkBoxWidth), WidthForText(CheckBoxes[i], Dpi()));
         SetWindowPos(CheckBoxes[i], nullptr, S(kBoxLeft), S(kBoxTop + kBoxPitch * int(i)), width, S(17),
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        area = std::max(area, S(kBoxLeft) + width + S(kClientWidth - boxesRight));
+        area = std::max(area, S(kBoxLeft) + width + S(kMapMargin));
     }
     const int ok = std::max(S(kButtonWidth), WidthForText(OKBtn, Dpi()));
     const int cancel = std::max(S(kButtonWidth), WidthForText(CancelBtn, Dpi()));
-    const int gap = S(kCancelLeft) - S(kOKLeft + kButtonWidth);
-    const int designedRow = S(kCancelLeft + kButtonWidth) - S(kOKLeft);
-    const int row = ok + gap + cancel;
-    area = std::max(area, row + 2 * S(kBoxLeft));
-    const int okLeft = S(kOKLeft) + ((area - S(kClientWidth)) - (row - designedRow)) / 2;
-    SetWindowPos(OKBtn, nullptr, okLeft, S(kButtonTop), ok, S(kButtonHeight), SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(CancelBtn, nullptr, okLeft + ok + gap, S(kButtonTop), cancel, S(kButtonHeight),
+    // The row centred as designed, wider by what the buttons grew.
+    const int okGrew = ok - S(kButtonWidth);
+    const int grew = okGrew + cancel - S(kButtonWidth);
+    area = std::max(area, S(kCancelLeft + kButtonWidth) - S(kOKLeft) + grew + 2 * S(kBoxLeft));
+    const int shift = ((area - S(kClientWidth)) - grew) / 2;
+    SetWindowPos(OKBtn, nullptr, S(kOKLeft) + shift, S(kButtonTop), ok, S(kButtonHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(CancelBtn, nullptr, S(kCancelLeft) + shift + okGrew, S(kButtonTop), cancel, S(kButtonHeight),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // The designed area, or what its texts need, stays as it was; the map,
-    // whole device pixels per tile, widens the dialog to its right, and
-    // makes it taller only where it needs to.
-    constexpr int kMapTop = 16, kMapMargin = 16;
+    // The map, whole device pixels per tile, widens the dialog to the right
+    // of that area, and makes it taller only where it needs to.
+    constexpr int kMapTop = 16;
     // The lines as wide as the map at the new dpi, not at the one before.
     ParkMapPanel->Place(area, S(kMapTop), kMapSide * MapPixelsPerTile(static_cast<int>(Dpi())), Dpi());
     const int width = area + ParkMapPanel->Side() + S(kMapMargin);

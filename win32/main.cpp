@@ -311,10 +311,6 @@ int TMainForm::StatusTextWidth() const {
     std::vector<std::string> texts{program_.statusPanels[0].text, DoneText};
     for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
         texts.push_back(PhaseName(phase));
-    for (const CommandEntry& c : program_.commands) {
-        texts.push_back(LongHint(c.hint));
-        texts.push_back(LongHint(c.buttonHint));
-    }
     int width = S(program_.statusPanels[0].width);
     for (const std::string& text : texts)
         width = std::max(width, static_cast<int>(TextExtent(StatusBar, Widen(text)).cx) + S(kStatusTextMargin));
@@ -382,8 +378,19 @@ void TMainForm::FormCreate() {
     SetRedrawProgressPainter([this] { PaintProgress(); });
 }
 
-void TMainForm::ShowHint() {
-    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(ApplicationHints().Hint().c_str()));
+void TMainForm::ShowHint() { ShowStatusHint(ApplicationHints().Hint()); }
+
+void TMainForm::ShowStatusHint(const std::wstring& hint) {
+    const bool whole = TextExtent(StatusBar, hint).cx + S(kStatusTextMargin) > statusWidth_;
+    if (whole)
+        SendMessageW(StatusBar, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(hint.c_str()));
+    ShowWholeBar(whole);
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(whole ? L"" : hint.c_str()));
+}
+
+void TMainForm::ShowWholeBar(bool whole) {
+    if ((SendMessageW(StatusBar, SB_ISSIMPLE, 0, 0) != 0) != whole)
+        SendMessageW(StatusBar, SB_SIMPLE, whole, 0);
 }
 
 void TMainForm::ShowDocumentState() {
@@ -511,6 +518,7 @@ void TMainForm::ProcessPendingEvents() {
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
+    ShowWholeBar(false);
     SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
     // Shown now: a long phase may follow without a return to the loop.
     UpdateWindow(StatusBar);

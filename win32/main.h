@@ -97,6 +97,9 @@ public:
     Document Doc;
 
     void ShowHint();
+    // A hint in the first status panel; one too long for it takes the whole
+    // bar while it shows (the progress panel is empty whenever hints show).
+    void ShowStatusHint(const std::wstring& hint);
     void ExitItemClick() override;
     void OpenItemClick() override;
     void SaveItemClick() override;
@@ -127,9 +130,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    // The first status panel's width: as designed, or as the longest text
-    // it shows needs (its own, a hint, a phase of Edit scenery).
+    // The first status panel's width: as designed, or as the longest of
+    // its own texts needs (the phases of Edit scenery, Done).
     int StatusTextWidth() const;
+    // The status bar as one panel, or as its panels.
+    void ShowWholeBar(bool whole);
     void FitClientArea();
     void Layout();
     void Command(UINT id);

@@ -28,8 +28,8 @@ constexpr UINT kDpis[] = {96, 144, 192};
 // The pseudo-language: not a code any catalog has.
 constexpr const char* kStretched = "stretched";
 
-// Half as long again as the English, with accents and the access key kept:
-// longer than any translation should be.
+// Half as long again as the English, short texts twice as long, with
+// accents and the access key kept: longer than any translation should be.
 std::string Stretched(const std::string& text) {
     auto accented = [](const std::string& from) {
         std::string to;
@@ -48,7 +48,9 @@ std::string Stretched(const std::string& text) {
     };
     if (text.empty())
         return text;
-    return text + " " + accented(text.substr(0, (text.size() + 1) / 2)) + "\u00c9";
+    // Short words grow the most in other languages.
+    const size_t extra = text.size() < 12 ? text.size() : (text.size() + 1) / 2;
+    return text + " " + accented(text.substr(0, extra)) + "\u00c9";
 }
 
 std::string Named(const std::string& language, UINT dpi) { return language + " at " + std::to_string(dpi) + " dpi"; }
@@ -61,9 +63,11 @@ RECT PlacedIn(HWND control) {
     return r;
 }
 
+// The window class's name, in capitals.
 std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
+    CharUpperW(name);
     return name;
 }
 
@@ -79,12 +83,8 @@ SIZE Needed(HWND control, const std::wstring& text, UINT format, int width = 0) 
     return {r.right - r.left, r.bottom - r.top};
 }
 
-int BoxSide(UINT dpi) {
-    using MetricsFn = int(WINAPI*)(int, UINT);
-    const auto forDpi = reinterpret_cast<MetricsFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
-    return forDpi ? forDpi(SM_CXMENUCHECK, dpi) : Scaled(13, dpi);
-}
+// The square of a check box as the system draws it.
+int BoxSide() { return GetSystemMetrics(SM_CXMENUCHECK); }
 
 std::vector<HWND> ChildrenOf(HWND parent) {
     std::vector<HWND> children;
@@ -92,6 +92,9 @@ std::vector<HWND> ChildrenOf(HWND parent) {
         children.push_back(child);
     return children;
 }
+
+// Shown whenever its window is (which these tests leave hidden).
+bool Shown(HWND control) { return GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE; }
 
 // Each control of parent, and of the panels in it, shows its text whole,
 // lies within its parent and clear of its siblings.
@@ -101,7 +104,7 @@ void ExpectTextsFit(HWND parent, UINT dpi) {
     const std::vector<HWND> children = ChildrenOf(parent);
     for (size_t i = 0; i < children.size(); ++i) {
         const HWND control = children[i];
-        if (!IsWindowVisible(control))
+        if (!Shown(control))
             continue;
         const std::wstring text = WindowText(control);
         const std::wstring kind = ClassOf(control);
@@ -117,26 +120,26 @@ void ExpectTextsFit(HWND parent, UINT dpi) {
         for (size_t j = i + 1; j < children.size(); ++j) {
             RECT both{};
             const RECT other = PlacedIn(children[j]);
-            EXPECT_FALSE(IsWindowVisible(children[j]) && IntersectRect(&both, &placed, &other))
+            EXPECT_FALSE(Shown(children[j]) && IntersectRect(&both, &placed, &other))
                 << "runs into \"" << Narrow(WindowText(children[j])) << "\"";
         }
-        if (kind == L"QmvPanel")
+        if (kind == L"QMVPANEL")
             ExpectTextsFit(control, dpi);
         if (text.empty())
             continue;
-        if (kind == L"Button") {
+        if (kind == L"BUTTON") {
             const SIZE need = Needed(control, text, DT_SINGLELINE);
             const UINT type = style & BS_TYPEMASK;
             if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
                 // The square, and a gap before the caption.
-                EXPECT_LE(BoxSide(dpi) + Scaled(3, dpi) + need.cx, client.right);
+                EXPECT_LE(BoxSide() + Scaled(3, dpi) + need.cx, client.right);
                 EXPECT_LE(need.cy, client.bottom);
             } else {
                 // The edges and the focus rectangle on either side.
                 EXPECT_LE(need.cx + 2 * Scaled(4, dpi), client.right);
                 EXPECT_LE(need.cy + 2 * Scaled(3, dpi), client.bottom);
             }
-        } else if (kind == L"Static" && !(style & SS_BITMAP)) {
+        } else if (kind == L"STATIC" && !(style & SS_BITMAP)) {
             const UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
             const SIZE need = Needed(control, text, DT_WORDBREAK | prefix, client.right);
             EXPECT_LE(need.cx, client.right);
@@ -218,30 +221,47 @@ ProgramDescription StretchedProgram() {
     return program;
 }
 
-// The first status panel shows every hint and phase whole; the menu bar
-// takes nothing from the client area and stays within the window.
+// The first status panel shows its texts whole, and every hint whole
+// there or across the bar; the menu bar takes nothing from the client area
+// and stays within the window.
 TEST_P(TextFit, MainWindow) {
     const ProgramDescription program = IsStretched() ? StretchedProgram() : Program();
-    std::vector<std::string> shown{program.statusPanels[0].text, DoneText};
+    std::vector<std::string> texts{program.statusPanels[0].text, DoneText};
     for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
-        shown.push_back(PhaseName(phase));
+        texts.push_back(PhaseName(phase));
+    std::vector<std::string> hints;
     for (const CommandEntry& c : program.commands)
         for (const std::string& hint : {c.hint, c.buttonHint})
             if (!hint.empty())
-                shown.push_back(LongHint(hint));
+                hints.push_back(LongHint(hint));
     TMainForm form(program);
     ASSERT_TRUE(form.Handle);
     ShowWindow(form.Handle, SW_SHOWNOACTIVATE);
     for (const UINT dpi : kDpis) {
         SCOPED_TRACE(Named(GetParam(), dpi));
         MoveToDpi(form.Handle, dpi);
-        RECT panel{};
-        SendMessageW(form.StatusBar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&panel));
-        for (const std::string& text : shown) {
+        auto expectShown = [&](const std::string& text) {
+            const bool whole = SendMessageW(form.StatusBar, SB_ISSIMPLE, 0, 0) != 0;
+            RECT shownIn{};
+            if (whole)
+                GetClientRect(form.StatusBar, &shownIn);
+            else
+                SendMessageW(form.StatusBar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&shownIn));
             const SIZE need = Needed(form.StatusBar, Widen(text), DT_SINGLELINE | DT_NOPREFIX);
-            EXPECT_LE(need.cx + 2 * Scaled(2, dpi), panel.right - panel.left) << text;
-            EXPECT_LE(need.cy, panel.bottom - panel.top) << text;
+            EXPECT_LE(need.cx + 2 * Scaled(2, dpi), shownIn.right - shownIn.left) << text;
+            EXPECT_LE(need.cy, shownIn.bottom - shownIn.top) << text;
+        };
+        for (const std::string& text : texts) {
+            form.SetStatusText(text);
+            EXPECT_FALSE(SendMessageW(form.StatusBar, SB_ISSIMPLE, 0, 0)) << text;
+            expectShown(text);
         }
+        for (const std::string& hint : hints) {
+            form.ShowStatusHint(Widen(hint));
+            expectShown(hint);
+        }
+        form.ShowStatusHint(L"");
+        EXPECT_FALSE(SendMessageW(form.StatusBar, SB_ISSIMPLE, 0, 0));
         RECT client{}, frame{};
         GetClientRect(form.Handle, &client);
         GetWindowRect(form.Handle, &frame);
@@ -276,12 +296,22 @@ TEST(TextFitEnglish, KeepsTheDesignedGeometry) {
             EXPECT_EQ(r.right - r.left, Scaled(width, dpi)) << Narrow(WindowText(control));
             EXPECT_EQ(r.bottom - r.top, Scaled(height, dpi)) << Narrow(WindowText(control));
         };
-        for (size_t i = 0; i < Conversions.size(); ++i)
-            expectAt(dlg.CheckBoxes[i], 24, 16 + 24 * int(i), Conversions[i].checkBoxWidth, 17);
+        // A box whose caption needs a pixel or two more in a face wider than
+        // the one it was drawn for takes them, within the designed area.
+        for (size_t i = 0; i < Conversions.size(); ++i) {
+            const RECT r = PlacedIn(dlg.CheckBoxes[i]);
+            EXPECT_EQ(r.left, Scaled(24, dpi));
+            EXPECT_EQ(r.top, Scaled(16 + 24 * int(i), dpi));
+            EXPECT_EQ(r.bottom - r.top, Scaled(17, dpi));
+            EXPECT_GE(r.right - r.left, Scaled(Conversions[i].checkBoxWidth, dpi));
+            EXPECT_LE(r.right, Scaled(313 - 16, dpi));
+        }
         expectAt(dlg.OKBtn, 79, 180, 75, 25);
         expectAt(dlg.CancelBtn, 159, 180, 75, 25);
         EXPECT_EQ(PlacedIn(dlg.ParkMapPanel->Handle).left, Scaled(313, dpi));
         expectAt(about.OKButton, 120, 250, 65, 23);
+        expectAt(about.Panel1, 8, 8, 281, 129);
+        expectAt(about.Memo1, 8, 160, 281, 81);
         RECT panel{}, client{};
         SendMessageW(form.StatusBar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&panel));
         EXPECT_EQ(panel.right, Scaled(80, dpi));

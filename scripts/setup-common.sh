@@ -27,7 +27,7 @@ qmv_need_packages() {
 }
 
 QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev)
+    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev gettext)
 # Only the tests need these.
 QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)
@@ -39,7 +39,7 @@ QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # packagers; Wine's own fonts (the dialog face, the title-bar glyphs) so the
 # window looks the same on every machine.
 QMV_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis zip unzip
-    libcli11-dev nlohmann-json3-dev libstb-dev)
+    libcli11-dev nlohmann-json3-dev libstb-dev gettext)
 
 qmv_configure_and_build() {
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -558,7 +558,7 @@ QString RunFileDialog(QFileDialog* dialog, const QString& startPath) {
     if (auto* save = dynamic_cast<TSaveDialog*>(dialog); save && !save->Refused.isEmpty()) {
         const std::string refused = save->Refused.toStdString();
         save->Refused.clear();
-        ThrowCannotCreate(refused, kNotARegularFile);
+        ThrowCannotCreate(refused, NotARegularFile());
     }
     if (result != QDialog::Accepted)
         return {};

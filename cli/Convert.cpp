@@ -218,7 +218,7 @@ std::vector<OptionSpec> Options() {
     // A flag for each check box of the dialog, under its caption.
     std::vector<OptionSpec> options;
     for (const Conversion& c : Conversions)
-        options.push_back({{c.flag}, "", std::string(c.caption) + "."});
+        options.push_back({{c.flag}, "", std::string(c.Caption()) + "."});
     options.insert(options.end(), {
                                       {{"o", "output"}, "OUT", "Writes the one input's result to OUT."},
                                       {{"d", "directory"}, "DIR", "Writes each result into DIR under its file name."},

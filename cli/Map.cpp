@@ -104,7 +104,7 @@ std::vector<OptionSpec> Options() {
         {{"scale"}, "N", "Pixels per tile side, 1 to " + std::to_string(kMaxPixelsPerTile) + " (default 4)."},
     };
     for (const Conversion& c : Conversions)
-        options.push_back({{c.flag}, "", std::string("Marks the tiles that \"") + c.caption + "\" changes."});
+        options.push_back({{c.flag}, "", std::string("Marks the tiles that \"") + c.Caption() + "\" changes."});
     options.push_back({{"after"}, "", "Draws the map as the chosen conversions would leave it."});
     options.push_back(ForceOption());
     return options;

@@ -40,28 +40,28 @@ void OutputPolicy::Check(const std::string& target) const {
         // the input is read, and in a dry run too.
         const std::filesystem::path folder = path.parent_path();
         if (!folder.empty() && KindOf(folder) == PathKind::Missing)
-            ThrowCannotCreate(Shown(target), kNoSuchFolder);
+            ThrowCannotCreate(Shown(target), NoSuchFolder());
         return;
     }
     case PathKind::RegularFile:
         break;
     case PathKind::Directory:
         if (convert_)
-            ThrowCannotCreate(Shown(target), std::string(kNotARegularFile) + " but a folder; use -d " + Shown(target) +
+            ThrowCannotCreate(Shown(target), std::string(NotARegularFile()) + " but a folder; use -d " + Shown(target) +
                                                  " to write into it");
-        ThrowCannotCreate(Shown(target), kNotARegularFile);
+        ThrowCannotCreate(Shown(target), NotARegularFile());
     case PathKind::Other:
 #ifdef _WIN32
         // A device (NUL, CON, COM1, and "nul.txt" as Windows reads it) has
         // no identity here, but is no less a device. A link to nothing is
         // a name that exists, as anywhere.
         if (IsDeviceName(path))
-            ThrowCannotCreate(Shown(target), kNotARegularFile);
+            ThrowCannotCreate(Shown(target), NotARegularFile());
 #else
         // A symbolic link to nothing yet is written through, as a link to a
         // file is; anything else is a device, a FIFO or a socket.
         if (id)
-            ThrowCannotCreate(Shown(target), kNotARegularFile);
+            ThrowCannotCreate(Shown(target), NotARegularFile());
 #endif
         break;
     }

@@ -8,37 +8,61 @@ namespace {
 // clang-format off
 constexpr std::array<Conversion, kConversionCount> kRows = {{
     {&kSceneryConversions[0],
-     "Convert double wide tarmac paths to roads", "MakeRoadsCheckBox", 249,
-     "roads", "roads", "roads",
-     {"path tile", "path tiles"},
-     {"path tile became a road", "path tiles became roads"},
-     {"path tile becomes a road", "path tiles become roads"},
-     nullptr, "becomes a road", "could become a road",
-     0x3070FF, "a path the road conversion would change", 1},
+     // TRANSLATORS: a check box of the Edit Scenery dialog, 249 pixels wide
+     // at 96 dpi; sv4tool's --help shows it too.
+     N_("Convert double wide tarmac paths to roads"), "MakeRoadsCheckBox", 249,
+     // TRANSLATORS: the word sv4tool prints a count with ("roads 464").
+     "roads", N_("roads"), "roads",
+     [](size_t n) { return Format(TrN("%s path tile", "%s path tiles", n), n); },
+     [](size_t n) { return Format(TrN("%s path tile became a road", "%s path tiles became roads", n), n); },
+     [](size_t n) { return Format(TrN("%s path tile becomes a road", "%s path tiles become roads", n), n); },
+     // TRANSLATORS: on the map, what a tile holds and what the conversion
+     // does to it, or could do: "Sphinx: becomes a house".
+     nullptr, N_("becomes a road"), N_("could become a road"),
+     // TRANSLATORS: the colour's meaning in the map's key.
+     0x3070FF, N_("a path the road conversion would change"), 1},
     {&kSceneryConversions[1],
-     "Convert Sphinx to house", "SphinxToHouseCheckBox", 193,
-     "sphinx", "Sphinx", "sphinx",
-     {"Sphinx", "Sphinxes"},
-     {"Sphinx became a house", "Sphinxes became houses"},
-     {"Sphinx becomes a house", "Sphinxes become houses"},
-     "Sphinx", "becomes a house", "could become a house",
-     0xFFD000, "the Sphinx", 4},
+     // TRANSLATORS: a check box of the Edit Scenery dialog, 193 pixels wide
+     // at 96 dpi; sv4tool's --help shows it too.
+     N_("Convert Sphinx to house"), "SphinxToHouseCheckBox", 193,
+     // TRANSLATORS: the word sv4tool prints a count with ("roads 464").
+     "sphinx", N_("Sphinx"), "sphinx",
+     [](size_t n) { return Format(TrN("%s Sphinx", "%s Sphinxes", n), n); },
+     [](size_t n) { return Format(TrN("%s Sphinx became a house", "%s Sphinxes became houses", n), n); },
+     [](size_t n) { return Format(TrN("%s Sphinx becomes a house", "%s Sphinxes become houses", n), n); },
+     // TRANSLATORS: on the map, what a tile holds and what the conversion
+     // does to it, or could do: "Sphinx: becomes a house".
+     N_("Sphinx"), N_("becomes a house"), N_("could become a house"),
+     // TRANSLATORS: the colour's meaning in the map's key.
+     0xFFD000, N_("the Sphinx"), 4},
     {&kSceneryConversions[2],
-     "Convert mine shaft to house", "MineShaftToHouseCheckBox", 185,
-     "mine-shaft", "mine shafts", "mine_shafts",
-     {"mine shaft", "mine shafts"},
-     {"mine shaft became a house", "mine shafts became houses"},
-     {"mine shaft becomes a house", "mine shafts become houses"},
-     "mine shaft", "becomes a house", "could become a house",
-     0xFF40FF, "a mine shaft", 3},
+     // TRANSLATORS: a check box of the Edit Scenery dialog, 185 pixels wide
+     // at 96 dpi; sv4tool's --help shows it too.
+     N_("Convert mine shaft to house"), "MineShaftToHouseCheckBox", 185,
+     // TRANSLATORS: the word sv4tool prints a count with ("roads 464").
+     "mine-shaft", N_("mine shafts"), "mine_shafts",
+     [](size_t n) { return Format(TrN("%s mine shaft", "%s mine shafts", n), n); },
+     [](size_t n) { return Format(TrN("%s mine shaft became a house", "%s mine shafts became houses", n), n); },
+     [](size_t n) { return Format(TrN("%s mine shaft becomes a house", "%s mine shafts become houses", n), n); },
+     // TRANSLATORS: on the map, what a tile holds and what the conversion
+     // does to it, or could do: "Sphinx: becomes a house".
+     N_("mine shaft"), N_("becomes a house"), N_("could become a house"),
+     // TRANSLATORS: the colour's meaning in the map's key.
+     0xFF40FF, N_("a mine shaft"), 3},
     {&kSceneryConversions[3],
-     "Repair Vandalized objects", "RepairVandalismCheckBox", 193,
-     "repair", "repairs", "repairs",
-     {"vandalized object", "vandalized objects"},
-     {"vandalized object was repaired", "vandalized objects were repaired"},
-     {"vandalized object repaired", "vandalized objects repaired"},
-     "vandalized path", "is repaired", "could be repaired",
-     0xFF2020, "a vandalized path (repair would change it)", 2},
+     // TRANSLATORS: a check box of the Edit Scenery dialog, 193 pixels wide
+     // at 96 dpi; sv4tool's --help shows it too.
+     N_("Repair Vandalized objects"), "RepairVandalismCheckBox", 193,
+     // TRANSLATORS: the word sv4tool prints a count with ("roads 464").
+     "repair", N_("repairs"), "repairs",
+     [](size_t n) { return Format(TrN("%s vandalized object", "%s vandalized objects", n), n); },
+     [](size_t n) { return Format(TrN("%s vandalized object was repaired", "%s vandalized objects were repaired", n), n); },
+     [](size_t n) { return Format(TrN("%s vandalized object repaired", "%s vandalized objects repaired", n), n); },
+     // TRANSLATORS: on the map, what a tile holds and what the conversion
+     // does to it, or could do: "Sphinx: becomes a house".
+     N_("vandalized path"), N_("is repaired"), N_("could be repaired"),
+     // TRANSLATORS: the colour's meaning in the map's key.
+     0xFF2020, N_("a vandalized path (repair would change it)"), 2},
 }};
 // clang-format on
 
@@ -54,8 +78,11 @@ static_assert(RowsFollowTheWalk(), "one row for each entry of kSceneryConversion
 
 const std::array<Conversion, kConversionCount> Conversions = kRows;
 
-const MapGround PathGround{0xB4B4B4, "any other path", "path"};
-const MapGround OtherGround{0x34503A, "other elements only", nullptr};
+// TRANSLATORS: the map's key for paths no conversion changes and for tiles
+// without paths, and the word for a tile's paths on the map ("path: becomes a
+// road").
+const MapGround PathGround{0xB4B4B4, N_("any other path"), N_("path")};
+const MapGround OtherGround{0x34503A, N_("other elements only"), nullptr};
 
 SceneryOptions OptionsFromBits(unsigned bits) {
     SceneryOptions o;

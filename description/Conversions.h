@@ -7,17 +7,19 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
+#include "platform/Language.h"
 #include "scenery/Scenery.h"
 
 namespace qmv {
 
-// A phrase that goes with a count, for 1 and for any other number.
-struct CountedWords {
-    const char* one;
-    const char* many;
-};
+// A count with the words that go with it, in the current language: "1 path
+// tile", "464 path tiles".
+using CountedWords = std::string (*)(size_t n);
 
+// The texts are the English, marked for translation: read them through the
+// functions, which give them in the current language.
 struct Conversion {
     // The option, the count and the element rule.
     const SceneryConversion* scenery;
@@ -25,14 +27,14 @@ struct Conversion {
     // The Edit Scenery dialog's check box: caption, object name, and width
     // in pixels at 96 dpi. The boxes stand 24 pixels apart in table order,
     // which is also their tab order.
-    const char* caption;
+    const char* caption_;
     const char* checkBox;
     int checkBoxWidth;
 
     // sv4tool: the option (--roads), the word the count is printed with
     // ("roads 464") and the key in info --json's "would_change".
     const char* flag;
-    const char* counted;
+    const char* counted_;
     const char* key;
 
     // The summaries: what Open says can be converted ("1 path tile") and
@@ -48,12 +50,20 @@ struct Conversion {
     // path"). Where a tile holds elements of several, the highest priority
     // gives it its colour.
     CountedWords willConvert;
-    const char* tileSubject;
-    const char* tileWill;
-    const char* tileCould;
+    const char* tileSubject_;
+    const char* tileWill_;
+    const char* tileCould_;
     unsigned rgb; // 0xRRGGBB
-    const char* legend;
+    const char* legend_;
     int mapPriority;
+
+    const char* Caption() const { return Tr(caption_); }
+    const char* Counted() const { return Tr(counted_); }
+    // Null where the tile line says the tile's paths.
+    const char* TileSubject() const { return tileSubject_ ? Tr(tileSubject_) : nullptr; }
+    const char* TileWill() const { return Tr(tileWill_); }
+    const char* TileCould() const { return Tr(tileCould_); }
+    const char* Legend() const { return Tr(legend_); }
 
     bool SceneryOptions::*Option() const { return scenery->option; }
     size_t SceneryReport::*Count() const { return scenery->count; }
@@ -68,9 +78,12 @@ extern const std::array<Conversion, kConversionCount> Conversions;
 // to, below every conversion: paths, and anything else.
 struct MapGround {
     unsigned rgb;
-    const char* legend;
+    const char* legend_;
     // What the tile line calls them; nothing where it says nothing of them.
-    const char* tileSubject;
+    const char* tileSubject_;
+
+    const char* Legend() const { return Tr(legend_); }
+    const char* TileSubject() const { return tileSubject_ ? Tr(tileSubject_) : nullptr; }
 };
 extern const MapGround PathGround;
 extern const MapGround OtherGround;

@@ -1,9 +1,14 @@
 #include "description/EditScenery.h"
 
+#include "platform/Language.h"
+
 namespace qmv {
 
-const char* const EditSceneryCaption = "Edit Scenery Dialog";
-const char* const OKCaption = "OK";
-const char* const CancelCaption = "Cancel";
+// TRANSLATORS: the title of the dialog that chooses the conversions.
+const char* EditSceneryCaption() { return Tr("Edit Scenery Dialog"); }
+// TRANSLATORS: the buttons of the Edit Scenery dialog and the About box; the
+// windows' usual words. 75 pixels wide at 96 dpi.
+const char* OKCaption() { return Tr("OK"); }
+const char* CancelCaption() { return Tr("Cancel"); }
 
 } // namespace qmv

@@ -2,10 +2,10 @@
 
 namespace qmv {
 
-// The Edit Scenery dialog's own texts; its check boxes are the rows of
-// description/Conversions.h. UTF-8.
-extern const char* const EditSceneryCaption;
-extern const char* const OKCaption;
-extern const char* const CancelCaption;
+// The Edit Scenery dialog's own texts, in the current language; its check
+// boxes are the rows of description/Conversions.h. UTF-8.
+const char* EditSceneryCaption();
+const char* OKCaption();
+const char* CancelCaption();
 
 } // namespace qmv

@@ -1,17 +1,33 @@
 #include "description/FileTypes.h"
 
 #include "platform/FileNames.h"
+#include "platform/Language.h"
 
 namespace qmv {
 
+namespace {
+
+FileDialogTypes MakeOpenTypes() {
+    // TRANSLATORS: the file types of the Open and Save dialogs; keep the
+    // patterns in parentheses as they are, and put no "|" in a translation.
+    return {std::string(Tr("All Files (*.*)")) + "|*.*|" + Tr("QMV saved game (*.SV4)") + "|*.SV4", 2};
+}
+
+FileDialogTypes MakeSaveTypes() {
+    // TRANSLATORS: the file types of the Save dialog; keep the patterns in
+    // parentheses as they are, and put no "|" in a translation.
+    return {std::string(Tr("All Files (*.*)")) + "|*.*|" + Tr("QMV save games (*.SV4)") + "|*.SV4", 2};
+}
+
+} // namespace
+
+// Lambdas: PerLanguage keeps one value per type of its maker.
 const FileDialogTypes& OpenDialogTypes() {
-    static const FileDialogTypes types{"All Files (*.*)|*.*|QMV saved game (*.SV4)|*.SV4", 2};
-    return types;
+    return PerLanguage<FileDialogTypes>([] { return MakeOpenTypes(); });
 }
 
 const FileDialogTypes& SaveDialogTypes() {
-    static const FileDialogTypes types{"All Files (*.*)|*.*|QMV save games (*.SV4)|*.SV4", 2};
-    return types;
+    return PerLanguage<FileDialogTypes>([] { return MakeSaveTypes(); });
 }
 
 std::vector<FileType> ParseFilter(std::string_view filter) {

@@ -8,18 +8,20 @@ namespace qmv::page {
 
 // The web page's own words: where the page works otherwise than the
 // windows (no menu, downloads instead of a Save dialog, a card per file,
-// several Save buttons), it says so in these. UTF-8.
+// several Save buttons), it says so in these, in the current language.
+// UTF-8.
 
 // The Save buttons and their tooltips. Save downloads the file under its
 // own name; Save as... asks where; Save all downloads one zip.
-extern const char* const SaveCaption;
-extern const char* const SaveHint;
-extern const char* const SaveAsCaption;
-extern const char* const SaveAsHint;
-extern const char* const SaveAllCaption;
-extern const char* const SaveAllHint;
+const char* SaveCaption();
+const char* SaveHint();
+const char* SaveAsCaption();
+const char* SaveAsHint();
+const char* SaveAllCaption();
+const char* SaveAllHint();
 
-// How to save, where the windows' summary says "File > Save...".
+// How to save, where the windows' summary says "File > Save..."; English,
+// marked, as WindowNotSaved.
 extern const NotSavedWords NotSaved;
 
 // What a file's card says once its bytes were handed over: downloaded
@@ -32,19 +34,19 @@ std::string ZippedText(const std::string& zip, const std::string& name);
 
 // The page around the files: what it says before any file is open, while
 // it reads one, and about the cards.
-extern const char* const Lead;
-extern const char* const NoScript;
-extern const char* const DropHere;
-extern const char* const DropTypes;
+const char* Lead();
+const char* NoScript();
+const char* DropHere();
+const char* DropTypes();
 // The types the browser's file chooser lists first; any file can still be
-// chosen.
+// chosen. Not translated: the browser reads it.
 extern const char* const ChooserTypes;
-extern const char* const ConversionsHeading;
-extern const char* const FilesHeading;
-extern const char* const DetailsCaption;
-extern const char* const YesCaption;
-extern const char* const NoCaption;
-extern const char* const LeavePrompt;
+const char* ConversionsHeading();
+const char* FilesHeading();
+const char* DetailsCaption();
+const char* YesCaption();
+const char* NoCaption();
+const char* LeavePrompt();
 
 // Files the player dropped or chose while the page was busy: they open
 // once it is free, in the order they came.
@@ -62,9 +64,9 @@ std::string CloseLabel(const std::string& heading);
 std::string NotConvertedText(const std::string& name);
 
 // The map's key and the switch between the park before and after.
-extern const char* const MapKeyHeading;
-extern const char* const ViewLegend;
-extern const char* const ViewBefore;
-extern const char* const ViewAfter;
+const char* MapKeyHeading();
+const char* ViewLegend();
+const char* ViewBefore();
+const char* ViewAfter();
 
 } // namespace qmv::page

@@ -1,137 +1,188 @@
 #include "description/Program.h"
 
 #include "description/EditScenery.h"
+#include "platform/Language.h"
 #include "qmv/Version.h"
 
 namespace qmv {
 
 const char* const ProgramTitle = "QMV Save Game Modifier";
-const char* const DoneText = "Done";
-const char* const StartText = "Open a saved game with File > Open..., or drop one here.";
-const NotSavedWords WindowNotSaved{"Not saved yet: File > Save...",
-                                   "The earlier changes are not saved yet: File > Save..."};
+
+// TRANSLATORS: shown in the status bar's first panel, 80 pixels wide at
+// 96 dpi, once an edit has finished: keep it short.
+const char* DoneText() { return Tr("Done"); }
+
+const char* StartText() { return Tr("Open a saved game with File > Open..., or drop one here."); }
+
+// TRANSLATORS: the words after the summary of an edit in the windows; "File >
+// Save..." names the File menu's Save... item as translated there.
+const NotSavedWords WindowNotSaved{N_("Not saved yet: File > Save..."),
+                                   N_("The earlier changes are not saved yet: File > Save...")};
+
+namespace {
+
+// A tool button's hint, "short|long": translations must not hold a "|".
+std::string ButtonHint(const char* shortHint, const char* longHint) { return std::string(shortHint) + "|" + longHint; }
+
+ProgramDescription MakeProgram() {
+    ProgramDescription p;
+    p.title = ProgramTitle;
+    // TRANSLATORS: the status bar's panels at first; "Status" is 80
+    // pixels wide at 96 dpi.
+    p.statusPanels = {{Tr("Status"), 80}, {Tr("Progress"), 221}};
+    p.menus = {
+        // TRANSLATORS: the menu bar; "&" marks the access key, which
+        // must differ from the other menus' keys.
+        {"FileMenu", Tr("&File")},
+        {"Edit1", Tr("&Edit")},
+        {"Help1", Tr("&Help")},
+    };
+    CommandEntry open;
+    open.id = command::Open;
+    open.menu = "FileMenu";
+    // TRANSLATORS: the File menu's items; "&" marks the access key,
+    // one per key in the menu. The hints show in the status bar.
+    open.caption = Tr("&Open...");
+    open.hint = Tr("Open a file");
+    open.button = "OpenBtn";
+    // TRANSLATORS: a tool button's short hint, shown beside it.
+    open.buttonHint = ButtonHint(Tr("Open"), Tr("Open a file"));
+    open.buttonLeft = 10;
+    open.picture = ToolPicture::Open;
+
+    CommandEntry save;
+    save.id = command::Save;
+    save.menu = "FileMenu";
+    save.caption = Tr("&Save...");
+    save.hint = Tr("Save current file");
+    save.button = "SaveBtn";
+    save.buttonHint = ButtonHint(Tr("Save"), Tr("Save current file"));
+    save.buttonLeft = 34;
+    save.picture = ToolPicture::Save;
+    save.enabledAtStart = false;
+
+    CommandEntry exit;
+    exit.id = command::Exit;
+    exit.menu = "FileMenu";
+    exit.caption = Tr("E&xit");
+    exit.hint = Tr("Exit application");
+    exit.shortcut = Shortcut{'X', true};
+    exit.separatorBefore = "N1";
+    exit.button = "ExitBtn";
+    exit.buttonHint = ButtonHint(Tr("Exit"), Tr("Exit application"));
+    exit.buttonLeft = 120;
+    exit.picture = ToolPicture::Exit;
+
+    CommandEntry edit;
+    edit.id = command::EditScenery;
+    edit.menu = "Edit1";
+    edit.caption = Tr("Scenery...");
+    edit.hint = Tr("Edit scenery");
+    edit.button = "EditBtn";
+    edit.buttonHint = ButtonHint(Tr("Edit"), Tr("Edit scenery"));
+    edit.buttonLeft = 72;
+    edit.picture = ToolPicture::Edit;
+    // Enabled once a file is open; the document says when.
+
+    CommandEntry about;
+    about.id = command::About;
+    about.menu = "Help1";
+    about.caption = Tr("&About...");
+    about.hint = Tr("General info");
+
+    p.commands = {open, save, exit, edit, about};
+    return p;
+}
+
+} // namespace
 
 const ProgramDescription& Program() {
-    static const ProgramDescription program = [] {
-        ProgramDescription p;
-        p.title = ProgramTitle;
-        p.statusPanels = {{"Status", 80}, {"Progress", 221}};
-        p.menus = {
-            {"FileMenu", "&File"},
-            {"Edit1", "&Edit"},
-            {"Help1", "&Help"},
-        };
-        CommandEntry open;
-        open.id = command::Open;
-        open.menu = "FileMenu";
-        open.caption = "&Open...";
-        open.hint = "Open a file";
-        open.button = "OpenBtn";
-        open.buttonHint = "Open|Open a file";
-        open.buttonLeft = 10;
-        open.picture = ToolPicture::Open;
-
-        CommandEntry save;
-        save.id = command::Save;
-        save.menu = "FileMenu";
-        save.caption = "&Save...";
-        save.hint = "Save current file";
-        save.button = "SaveBtn";
-        save.buttonHint = "Save|Save current file";
-        save.buttonLeft = 34;
-        save.picture = ToolPicture::Save;
-        save.enabledAtStart = false;
-
-        CommandEntry exit;
-        exit.id = command::Exit;
-        exit.menu = "FileMenu";
-        exit.caption = "E&xit";
-        exit.hint = "Exit application";
-        exit.shortcut = Shortcut{'X', true};
-        exit.separatorBefore = "N1";
-        exit.button = "ExitBtn";
-        exit.buttonHint = "Exit|Exit application";
-        exit.buttonLeft = 120;
-        exit.picture = ToolPicture::Exit;
-
-        CommandEntry edit;
-        edit.id = command::EditScenery;
-        edit.menu = "Edit1";
-        edit.caption = "Scenery...";
-        edit.hint = "Edit scenery";
-        edit.button = "EditBtn";
-        edit.buttonHint = "Edit|Edit scenery";
-        edit.buttonLeft = 72;
-        edit.picture = ToolPicture::Edit;
-        // Enabled once a file is open; the document says when.
-
-        CommandEntry about;
-        about.id = command::About;
-        about.menu = "Help1";
-        about.caption = "&About...";
-        about.hint = "General info";
-
-        p.commands = {open, save, exit, edit, about};
-        return p;
-    }();
-    return program;
+    return PerLanguage<ProgramDescription>([] { return MakeProgram(); });
 }
 
 const char* PhaseName(EditPhase phase) {
     switch (phase) {
     case EditPhase::Decoding:
-        return "Decoding";
+        // TRANSLATORS: the phases of an edit, shown in the status bar's
+        // first panel, 80 pixels wide at 96 dpi: keep them short.
+        return Tr("Decoding");
     case EditPhase::Modifying:
-        return "Modifying";
+        // TRANSLATORS: the second phase of an edit; at most 80 pixels.
+        return Tr("Modifying");
     case EditPhase::Encoding:
         break;
     }
-    return "Encoding";
+    // TRANSLATORS: the last phase of an edit; at most 80 pixels.
+    return Tr("Encoding");
 }
 
 std::string DamagedQuestion(const std::string& fileName, const std::string& reason) {
-    return fileName + " is damaged: " + reason +
-           ".\n\nConverting it writes fresh checksums, so the game could no longer tell that the file is "
-           "damaged.\n\nConvert it anyway?";
+    // TRANSLATORS: %1$s is a file name, %2$s what is wrong with it ("its file
+    // checksum does not match its contents").
+    return Format(Tr("%1$s is damaged: %2$s.\n\nConverting it writes fresh checksums, so the game could no longer "
+                     "tell that the file is damaged.\n\nConvert it anyway?"),
+                  fileName, reason);
 }
 
 std::string TrailerKindNote(bool madeForTD4) {
-    return std::string("Its trailer was made for a name ") + (madeForTD4 ? "with" : "without") +
-           " the extension TD4, not for this one: convert it again under this name for the trailer this name takes.";
+    // TRANSLATORS: TD4 is a file name extension; the trailer is the file's
+    // last four bytes, a checksum.
+    return madeForTD4 ? Tr("Its trailer was made for a name with the extension TD4, not for this one: convert it "
+                           "again under this name for the trailer this name takes.")
+                      : Tr("Its trailer was made for a name without the extension TD4, not for this one: convert it "
+                           "again under this name for the trailer this name takes.");
 }
 
 std::string ChangedQuestion(const std::string& fileName, bool saved) {
-    return fileName + " was changed by another program since it was " + (saved ? "saved" : "opened") +
-           " here.\n\nSaving replaces those changes with this park.\n\nReplace it anyway?";
+    // TRANSLATORS: %s is a file name.
+    return Format(saved ? Tr("%s was changed by another program since it was saved here.\n\nSaving replaces those "
+                             "changes with this park.\n\nReplace it anyway?")
+                        : Tr("%s was changed by another program since it was opened here.\n\nSaving replaces those "
+                             "changes with this park.\n\nReplace it anyway?"),
+                  fileName);
 }
 
 std::string OtherNamesKeepOldPark(uint64_t otherNames) {
-    if (otherNames == 1)
-        return "its other name (a hard link) still holds the old park";
-    return "its " + std::to_string(otherNames) + " other names (hard links) still hold the old park";
+    // TRANSLATORS: said after "Saved to PATH; ", so it starts in lower case.
+    return Format(TrN("its other name (a hard link) still holds the old park",
+                      "its %s other names (hard links) still hold the old park", otherNames),
+                  otherNames);
 }
 
-const AboutTexts& About() {
-    static const AboutTexts texts{
-        " About QMV Save Game Modifier",
+namespace {
+
+AboutTexts MakeAbout() {
+    // The memo shows the sentences one after the other.
+    auto sentence = [](const char* text) { return std::string(text) + "  "; };
+    return AboutTexts{
+        // TRANSLATORS: the About box's title; %s is the program's name.
+        " " + Format(Tr("About %s"), ProgramTitle),
         ProgramTitle,
-        std::string("Version ") + kVersion,
-        "Copyright \u00a9 2026",
-        "The QMV Save Game Modifier authors",
+        // TRANSLATORS: %s is the version number, "1.2.0".
+        Format(Tr("Version %s"), kVersion),
+        Tr("Copyright \u00a9 2026"),
+        // TRANSLATORS: %s is the program's name.
+        Format(Tr("The %s authors"), ProgramTitle),
         "Memo1",
         {
-            "QMV Save Game Modifier is a utility for a commercial theme-park simulation game, which is copyright "
-            "its copyright holder and distributed by its distributor.  ",
-            "This utility is in no way affiliated with or recognized by its copyright holder, its distributor or "
-            "the like.  ",
-            "This program allows the user to make some changes to the scenery elements in a saved game.  ",
-            "It can be used with games saved from the base game as well as from its expansion pack.  ",
-            "The picture above was drawn for this program and is not taken from the game; the game's own graphic "
-            "images are covered by the copyright of its copyright holder.  ",
+            // TRANSLATORS: the About box's text, one sentence after another.
+            sentence(Tr("QMV Save Game Modifier is a utility for a commercial theme-park simulation game, which is "
+                        "copyright its copyright holder and distributed by its distributor.")),
+            sentence(Tr("This utility is in no way affiliated with or recognized by its copyright holder, its "
+                        "distributor or the like.")),
+            sentence(Tr("This program allows the user to make some changes to the scenery elements in a saved game.")),
+            sentence(Tr("It can be used with games saved from the base game as well as from its expansion pack.")),
+            sentence(Tr("The picture above was drawn for this program and is not taken from the game; the game's own "
+                        "graphic images are covered by the copyright of its copyright holder.")),
         },
-        OKCaption,
+        OKCaption(),
     };
-    return texts;
+}
+
+} // namespace
+
+const AboutTexts& About() {
+    return PerLanguage<AboutTexts>([] { return MakeAbout(); });
 }
 
 } // namespace qmv

@@ -12,6 +12,8 @@ namespace qmv {
 // The program as its windows show it, apart from any toolkit. Text is
 // UTF-8; "&" marks a caption's access key, as both toolkits read it.
 
+// The product's name: the same in every language, and the name its
+// settings and files are kept under.
 extern const char* const ProgramTitle;
 
 // A key with modifiers; key 0 means none.
@@ -22,7 +24,8 @@ struct Shortcut {
     bool shift = false;
 };
 
-// "Alt+X", as a menu shows a shortcut beside its caption.
+// "Alt+X", as a menu shows a shortcut beside its caption. Not translated:
+// a toolkit also reads it as the key's portable name.
 std::string ShortcutText(const Shortcut& shortcut);
 
 // A menu of the menu bar. name: the object name of the menu.
@@ -72,7 +75,8 @@ struct ProgramDescription {
     const CommandEntry* Find(std::string_view id) const;
 };
 
-// The program's own description; a test may copy and extend it.
+// The program's own description, in the current language; a test may copy
+// and extend it.
 const ProgramDescription& Program();
 
 // The ids of the program's commands, which each window gives a handler.
@@ -100,16 +104,17 @@ std::string ErrorReportText(const std::string& message);
 // panel shows meanwhile and once it has finished.
 enum class EditPhase { Decoding, Modifying, Encoding };
 const char* PhaseName(EditPhase phase);
-extern const char* const DoneText;
+const char* DoneText();
 
 // The question the window asks before converting a damaged saved game.
 std::string DamagedQuestion(const std::string& fileName, const std::string& reason);
 
 // What the summary area of a window without a file says to do first.
-extern const char* const StartText;
+const char* StartText();
 
 // How a summary says that an edit is not saved yet, in a front end's words:
-// after the changes, and when only earlier changes are unsaved.
+// after the changes, and when only earlier changes are unsaved. The texts
+// are the English, marked: the summary translates them where it says them.
 struct NotSavedWords {
     const char* notSaved;
     const char* earlierNotSaved;
@@ -131,7 +136,7 @@ std::string ChangedQuestion(const std::string& fileName, bool saved);
 // replace gives the name a new file, and the other names keep the old one.
 std::string OtherNamesKeepOldPark(uint64_t otherNames);
 
-// The About box.
+// The About box, in the current language.
 struct AboutTexts {
     std::string caption;
     std::string productName;

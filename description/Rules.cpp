@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "description/Program.h"
+#include "platform/Language.h"
 
 namespace qmv {
 
@@ -39,6 +40,10 @@ int ProgressPixels(int width, float progress) {
     return static_cast<int>(std::nearbyint(product));
 }
 
-std::string ErrorReportText(const std::string& message) { return message + "."; }
+std::string ErrorReportText(const std::string& message) {
+    // TRANSLATORS: an error report: %s is the error's message, a sentence
+    // without its full stop.
+    return Format(Tr("%s."), message);
+}
 
 } // namespace qmv

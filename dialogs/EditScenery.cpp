@@ -46,7 +46,7 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName("EditSceneryDlg");
-    setWindowTitle(QString::fromUtf8(EditSceneryCaption));
+    setWindowTitle(QString::fromUtf8(EditSceneryCaption()));
     setFont(LayoutFont());
 
     // The designed area stays as it was; the map widens the dialog to its
@@ -56,13 +56,13 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     setFixedSize(kClientWidth + ParkMapPanel->Side() + kMapMargin,
                  std::max(kClientHeight, kMapTop + ParkMapPanel->PlacedHeight() + kMapMargin / 2));
 
-    OKBtn = MakeButton(this, OKCaption, 79, 180);
-    CancelBtn = MakeButton(this, CancelCaption, 159, 180);
+    OKBtn = MakeButton(this, OKCaption(), 79, 180);
+    CancelBtn = MakeButton(this, CancelCaption(), 159, 180);
     OKBtn->setObjectName("OKBtn");
     CancelBtn->setObjectName("CancelBtn");
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const Conversion& c = Conversions[i];
-        CheckBoxes[i] = MakeCheckBox(this, c.caption, kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
+        CheckBoxes[i] = MakeCheckBox(this, c.Caption(), kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
         CheckBoxes[i]->setObjectName(c.checkBox);
         connect(CheckBoxes[i], &QCheckBox::toggled, this, [this] { ParkMapPanel->SetChosen(Options()); });
     }

@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include <exception>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,11 +48,14 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b, co
     return idA && (*idA == read || idA == IdentityOf(b));
 }
 
-std::string JoinList(const std::vector<std::string>& parts) {
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return text;
+// A text made by make(name) and where the name stands in it: a translation
+// may put it anywhere. The name's stand-in is a byte no printable name holds.
+template <class Make> std::pair<std::string, size_t> Placed(const std::string& name, Make make) {
+    std::string text = make(std::string(1, '\x01'));
+    const size_t at = text.find('\x01');
+    if (at == std::string::npos)
+        return {std::move(text), std::string::npos};
+    return {text.replace(at, 1, name), at};
 }
 
 } // namespace
@@ -62,7 +66,7 @@ void Document::Initialise(const std::string& caption, const NotSavedWords& notSa
     BaseCaption = caption;
     Title = caption;
     notSaved_ = &notSaved;
-    SetSummary(StartText);
+    SetSummary(StartText());
     open_ = false;
     unsaved_ = false;
     closePending_ = false;
@@ -149,11 +153,13 @@ void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPat
     std::string factsError;
     std::optional<ParkMap> map;
     std::string notice;
+    const size_t size = static_cast<size_t>(loaded.Size());
+    size_t nameAt = 0;
     try {
         // The trailer rule reads the name as it always has.
-        summary = TranslateOutOfMemory([&] {
+        std::tie(summary, nameAt) = TranslateOutOfMemory([&] {
             facts = Inspect(loaded, std::string(ExtractFileName(path)));
-            std::string text = OpenSummary(name, static_cast<size_t>(loaded.Size()), &*facts, {});
+            auto text = Placed(name, [&](const std::string& n) { return OpenSummary(n, size, &*facts, {}); });
             notice = MapNotice(&*facts);
             map = std::move(facts->map);
             facts->map.reset();
@@ -164,7 +170,8 @@ void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPat
         throw;
     } catch (const std::exception& e) {
         // What cannot be decoded still opens, as any file does.
-        summary = OpenSummary(name, static_cast<size_t>(loaded.Size()), nullptr, e.what());
+        std::tie(summary, nameAt) =
+            Placed(name, [&](const std::string& n) { return OpenSummary(n, size, nullptr, e.what()); });
         facts.reset();
         factsError = e.what();
         map.reset();
@@ -181,7 +188,7 @@ void Document::Load(MemoryStream& loaded, const std::filesystem::path& chosenPat
     MapNoticeText.swap(notice);
     Facts.swap(facts);
     FactsError.swap(factsError);
-    SetSummary(std::move(summary), 0, name.size());
+    SetSummary(std::move(summary), nameAt, nameAt == std::string::npos ? 0 : name.size());
     unsaved_ = false;
     stamp_ = stamp;
     stampFromSave_ = false;
@@ -221,16 +228,15 @@ void Document::Save(const std::filesystem::path& chosenPath, const Question& con
     std::filesystem::path newName = chosenPath;
     std::string title = TitleFor(BaseCaption, chosenPath);
     const std::string path = PrintableName(Utf8FromPath(chosenPath));
-    // The path stands just before the summary's full stop, or its note.
-    const size_t pathAt = SaveSummary(path).size() - 1 - path.size();
-    std::string summary = SaveSummary(path, OtherNamesNote(NamesOf(chosenPath)));
+    const std::string otherNames = OtherNamesNote(NamesOf(chosenPath));
+    auto [summary, pathAt] = Placed(path, [&](const std::string& p) { return SaveSummary(p, otherNames); });
     if (const std::string note = SaveNote(NameOnDisk(Utf8FromPath(chosenPath))); !note.empty())
         summary += "\n" + note;
     const FileStamp written = ReplaceFile(chosenPath, WorkStream.Data(), static_cast<size_t>(WorkStream.Size()),
                                           expected ? &*expected : nullptr);
     CurrentFileName.swap(newName);
     Title.swap(title);
-    SetSummary(std::move(summary), pathAt, path.size());
+    SetSummary(std::move(summary), pathAt, pathAt == std::string::npos ? 0 : path.size());
     unsaved_ = false;
     stamp_ = written;
     stampFromSave_ = true;
@@ -290,7 +296,7 @@ EditOutcome Document::EditScenery(const SceneryOptions& options, const Question&
     }
     if (Map)
         Map = Map->Converted(options);
-    status(DoneText);
+    status(DoneText());
     LastReport = *report;
     trailerForTD4_ = HasTD4Extension(ExtractFileName(fileName));
     const bool earlierUnsaved = unsaved_;
@@ -303,7 +309,7 @@ EditOutcome Document::EditScenery(const SceneryOptions& options, const Question&
 
 void RefuseUnsavableTarget(const std::filesystem::path& path) {
     if (KindOf(path) == PathKind::Other)
-        ThrowCannotCreate(Utf8FromPath(path), kNotARegularFile);
+        ThrowCannotCreate(Utf8FromPath(path), NotARegularFile());
 }
 
 std::string ElideMiddle(const std::string& text, size_t keep) {
@@ -317,22 +323,34 @@ std::string ElideMiddle(const std::string& text, size_t keep) {
 }
 
 std::string OpenSummary(const std::string& fileName, size_t size, const FileFacts* facts, const std::string& error) {
-    std::string text = fileName + ", " + FormatSize(size) + ": ";
     if (!facts)
-        return text + "not a saved game (" + error + ").";
-    text += FileKindLabel(facts->kind);
-    if (facts->kind != FileKind::Sound)
-        text += " (" + facts->reason + ")";
-    text += ".";
+        // TRANSLATORS: the summary of a file just opened: %1$s is its name,
+        // %2$s its size ("1.2 KB"), %3$s what is wrong with it.
+        return Format(Tr("%1$s, %2$s: not a saved game (%3$s)."), fileName, FormatSize(size), error);
+    std::string text;
+    switch (facts->kind) {
+    case FileKind::NotASavedGame:
+        text = Format(Tr("%1$s, %2$s: not a saved game (%3$s)."), fileName, FormatSize(size), facts->reason);
+        break;
+    case FileKind::Damaged:
+        // TRANSLATORS: %1$s is a file's name, %2$s its size, %3$s the damage.
+        text = Format(Tr("%1$s, %2$s: damaged saved game (%3$s)."), fileName, FormatSize(size), facts->reason);
+        break;
+    case FileKind::Sound:
+        // TRANSLATORS: %1$s is a file's name, %2$s its size ("1.2 KB").
+        text = Format(Tr("%1$s, %2$s: sound saved game."), fileName, FormatSize(size));
+        break;
+    }
     if (!facts->survey.MapComplete)
         return text;
     std::vector<std::string> parts;
     for (const Conversion& c : Conversions)
         if (const size_t n = facts->survey.*c.Count())
-            parts.push_back(Plural(n, c.canConvert.one, c.canConvert.many));
+            parts.push_back(c.canConvert(n));
     if (parts.empty())
-        return text + "\nNothing to convert.";
-    return text + "\nCan be converted: " + JoinList(parts) + ".";
+        return text + "\n" + Tr("Nothing to convert.");
+    // TRANSLATORS: %s is a list: "1 path tile, 2 Sphinxes and 1 mine shaft".
+    return text + "\n" + Format(Tr("Can be converted: %s."), JoinList(parts));
 }
 
 std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool earlierUnsaved,
@@ -340,15 +358,23 @@ std::string EditSummary(const SceneryReport& r, const SceneryOptions& o, bool ea
     std::vector<std::string> parts;
     for (const Conversion& c : Conversions)
         if (c.Chosen(o) && r.*c.Count())
-            parts.push_back(Plural(r.*c.Count(), c.converted.one, c.converted.many));
+            parts.push_back(c.converted(r.*c.Count()));
     if (parts.empty() && earlierUnsaved)
-        return std::string("Nothing more was changed.\n") + notSaved.earlierNotSaved;
-    const std::string changed = parts.empty() ? "Nothing was changed." : "Changed: " + JoinList(parts) + ".";
-    return changed + "\n" + notSaved.notSaved;
+        return std::string(Tr("Nothing more was changed.")) + "\n" + Tr(notSaved.earlierNotSaved);
+    if (parts.empty())
+        return std::string(Tr("Nothing was changed.")) + "\n" + Tr(notSaved.notSaved);
+    // TRANSLATORS: %s is a list: "1 path tile became a road and 2 Sphinxes
+    // became houses".
+    return Format(Tr("Changed: %s."), JoinList(parts)) + "\n" + Tr(notSaved.notSaved);
 }
 
 std::string SaveSummary(const std::string& path, const std::string& otherNamesNote) {
-    return "Saved to " + path + (otherNamesNote.empty() ? "" : "; " + otherNamesNote) + ".";
+    if (otherNamesNote.empty())
+        // TRANSLATORS: %s is where the file was saved.
+        return Format(Tr("Saved to %s."), path);
+    // TRANSLATORS: %1$s is where the file was saved, %2$s what became of its
+    // other names ("its other name (a hard link) still holds the old park").
+    return Format(Tr("Saved to %1$s; %2$s."), path, otherNamesNote);
 }
 
 std::string OtherNamesNote(uint64_t namesBefore) {

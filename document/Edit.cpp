@@ -1,17 +1,18 @@
 #include "document/Edit.h"
 
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv {
 
 std::string ChecksumProblem(bool trailerMatches, bool innerMatches) {
     if (!trailerMatches && !innerMatches)
-        return "neither of its two checksums matches its contents";
+        return Tr("neither of its two checksums matches its contents");
     if (!trailerMatches)
-        return "its file checksum does not match its contents";
+        return Tr("its file checksum does not match its contents");
     if (!innerMatches)
-        return "its park data checksum does not match the park data";
+        return Tr("its park data checksum does not match the park data");
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/Edit.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "savegame/Progress.h"
 #include "savegame/SaveGame.h"
 
@@ -28,13 +29,14 @@ const char* AddendLabel(Addend a) {
     case Addend::TD4:
         return "TD4 (-108156)";
     case Addend::ZeroInner:
-        return "inner value 0 (+108156)";
+        return Tr("inner value 0 (+108156)");
     case Addend::NonZeroInner:
-        return "inner value not 0 (+110001)";
+        return Tr("inner value not 0 (+110001)");
     case Addend::None:
         break;
     }
-    return "none";
+    // TRANSLATORS: the addend of a trailer that matches none.
+    return Tr("none");
 }
 
 const char* InnerStateKey(InnerState s) {
@@ -66,13 +68,13 @@ const char* FileKindKey(FileKind k) {
 const char* FileKindLabel(FileKind k) {
     switch (k) {
     case FileKind::NotASavedGame:
-        return "not a saved game";
+        return Tr("not a saved game");
     case FileKind::Damaged:
-        return "damaged saved game";
+        return Tr("damaged saved game");
     case FileKind::Sound:
         break;
     }
-    return "sound saved game";
+    return Tr("sound saved game");
 }
 
 namespace {
@@ -94,10 +96,10 @@ Addend AddendOf(uint32_t addend) {
 
 const char* IncompleteMapReason(size_t size) {
     if (size == 0)
-        return "the file is empty";
+        return Tr("the file is empty");
     if (size < 4)
-        return "the file is too short to be a saved game";
-    return "it does not decode to a park map";
+        return Tr("the file is too short to be a saved game");
+    return Tr("it does not decode to a park map");
 }
 
 Addend TrailerMatch(const uint8_t* data, size_t size) {
@@ -161,13 +163,13 @@ FileFacts InspectBytes(MemoryStream& work, const std::string& name) {
         f.map = ParkMap::FromDecoded(decoded, decodedSize);
 
     if (size < 4)
-        f.problems.push_back("the file is too short to hold a trailer");
+        f.problems.push_back(Tr("the file is too short to hold a trailer"));
     else if (f.matches == Addend::None)
-        f.problems.push_back("the trailer matches none of the three addends");
+        f.problems.push_back(Tr("the trailer matches none of the three addends"));
     if (f.inner == InnerState::Mismatch)
-        f.problems.push_back("the inner value is neither 0 nor the data checksum");
+        f.problems.push_back(Tr("the inner value is neither 0 nor the data checksum"));
     if (!f.survey.MapComplete)
-        f.problems.push_back("the park map is incomplete");
+        f.problems.push_back(Tr("the park map is incomplete"));
 
     if (!f.survey.MapComplete) {
         f.reason = IncompleteMapReason(size);

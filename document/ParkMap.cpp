@@ -23,6 +23,7 @@ constexpr bool OnPaths(const ElementRule& rule) {
 }
 
 struct LegendRow {
+    // The name in English, as marked.
     TileLegendEntry entry;
     int conversion; // its index in Conversions; -1 for the two grounds
 };
@@ -31,12 +32,12 @@ const std::vector<LegendRow>& Legend() {
     static const std::vector<LegendRow> legend = [] {
         std::vector<LegendRow> rows;
         for (size_t i = 0; i < Conversions.size(); ++i)
-            rows.push_back({{Conversions[i].rgb, Conversions[i].legend}, int(i)});
+            rows.push_back({{Conversions[i].rgb, Conversions[i].legend_}, int(i)});
         std::stable_sort(rows.begin(), rows.end(), [](const LegendRow& a, const LegendRow& b) {
             return Conversions[size_t(a.conversion)].mapPriority > Conversions[size_t(b.conversion)].mapPriority;
         });
-        rows.push_back({{PathGround.rgb, PathGround.legend}, -1});
-        rows.push_back({{OtherGround.rgb, OtherGround.legend}, -1});
+        rows.push_back({{PathGround.rgb, PathGround.legend_}, -1});
+        rows.push_back({{OtherGround.rgb, OtherGround.legend_}, -1});
         return rows;
     }();
     return legend;
@@ -48,13 +49,12 @@ TileClass OtherClass() { return Legend().size() - 1; }
 } // namespace
 
 const std::vector<TileLegendEntry>& TileLegend() {
-    static const std::vector<TileLegendEntry> legend = [] {
+    return PerLanguage<std::vector<TileLegendEntry>>([] {
         std::vector<TileLegendEntry> entries;
         for (const LegendRow& row : Legend())
-            entries.push_back(row.entry);
+            entries.push_back({row.entry.rgb, Tr(row.entry.name)});
         return entries;
-    }();
-    return legend;
+    });
 }
 
 unsigned TileColour(TileClass cls) { return cls < Legend().size() ? Legend()[cls].entry.rgb : 0; }
@@ -297,12 +297,22 @@ std::optional<TilePosition> TileAtPixel(int x, int y, int pixelsPerTile) {
 
 namespace {
 
+std::string TileSubjectText(const char* subject, const std::string& change) {
+    // TRANSLATORS: what a tile holds, and what a conversion does to it or
+    // could: "Sphinx: becomes a house".
+    return Format(Tr("%1$s: %2$s"), subject, change);
+}
+
+// TRANSLATORS: what the map says of a tile no conversion changes.
+std::string NothingOnTile() { return Tr("nothing to convert"); }
+
 std::string CountsLine(const SceneryReport& r) {
     std::string line;
     for (const Conversion& c : Conversions)
         if (const size_t n = r.*c.Count())
-            line += (line.empty() ? "" : ", ") + Plural(n, c.willConvert.one, c.willConvert.many);
-    return line.empty() ? "Nothing to convert" : line;
+            line = line.empty() ? c.willConvert(n) : ListPair(line, c.willConvert(n));
+    // TRANSLATORS: the map's line of counts when nothing would change.
+    return line.empty() ? Tr("Nothing to convert") : line;
 }
 
 } // namespace
@@ -324,36 +334,41 @@ std::string TileText(const ParkMap& map, int row, int column, const SceneryOptio
             break;
         const Conversion& c = Conversions[size_t(row.conversion)];
         if (!OnPaths(c.Rule()) && (h & HoldsConversion(size_t(row.conversion))))
-            subjects.push_back(std::string(c.tileSubject) + ": " + (c.Chosen(chosen) ? c.tileWill : c.tileCould));
+            subjects.push_back(TileSubjectText(c.TileSubject(), c.Chosen(chosen) ? c.TileWill() : c.TileCould()));
     }
     if (h & kHoldsPath) {
         // Named by the conversion of the highest priority that renames them.
-        const char* name = PathGround.tileSubject;
+        const char* name = PathGround.TileSubject();
         for (const LegendRow& row : Legend())
             if (row.conversion >= 0 && (h & HoldsConversion(size_t(row.conversion))) &&
                 OnPaths(Conversions[size_t(row.conversion)].Rule()) &&
-                Conversions[size_t(row.conversion)].tileSubject) {
-                name = Conversions[size_t(row.conversion)].tileSubject;
+                Conversions[size_t(row.conversion)].TileSubject()) {
+                name = Conversions[size_t(row.conversion)].TileSubject();
                 break;
             }
         std::string changes;
         for (size_t i = 0; i < Conversions.size(); ++i)
-            if (OnPaths(Conversions[i].Rule()) && (h & HoldsConversion(i)))
-                changes += std::string(changes.empty() ? "" : " and ") +
-                           (Conversions[i].Chosen(chosen) ? Conversions[i].tileWill : Conversions[i].tileCould);
-        subjects.push_back(std::string(name) + ": " + (changes.empty() ? "nothing to convert" : changes));
+            if (OnPaths(Conversions[i].Rule()) && (h & HoldsConversion(i))) {
+                const char* change =
+                    Conversions[i].Chosen(chosen) ? Conversions[i].TileWill() : Conversions[i].TileCould();
+                changes = changes.empty() ? change : ListLastPair(changes, change);
+            }
+        subjects.push_back(TileSubjectText(name, changes.empty() ? NothingOnTile() : changes));
     }
     if (subjects.empty())
-        return "nothing to convert";
+        return NothingOnTile();
     std::string text;
     for (const auto& s : subjects)
-        text += (text.empty() ? "" : "; ") + s;
+        // TRANSLATORS: what the map says of two things on one tile ("Sphinx:
+        // becomes a house; path: could become a road").
+        text = text.empty() ? s : Format(Tr("%1$s; %2$s"), text, s);
     return text;
 }
 
 std::string TileLine(const ParkMap& map, int row, int column, const SceneryOptions& chosen) {
-    return "Row " + std::to_string(row) + ", column " + std::to_string(column) + " \xE2\x80\x94 " /* — */ +
-           TileText(map, row, column, chosen);
+    // TRANSLATORS: the map's line for the tile pointed at: %1$s and %2$s are
+    // its row and column, %3$s what it holds ("Sphinx: becomes a house").
+    return Format(Tr("Row %1$s, column %2$s \u2014 %3$s"), row, column, TileText(map, row, column, chosen));
 }
 
 void MapLines::SetMap(const ParkMap* map, std::string notice) {
@@ -431,12 +446,14 @@ std::string MapLines::NoticeUnder() const { return map_ ? notice_ : std::string(
 
 std::string MapNotice(const FileFacts* facts) {
     if (!facts)
-        return "No park map to show: this file is not a saved game.";
+        return Tr("No park map to show: this file is not a saved game.");
     switch (facts->kind) {
     case FileKind::NotASavedGame:
-        return "No park map to show: this file is not a saved game (" + facts->reason + ").";
+        // TRANSLATORS: said under the map; %s is what is wrong with the file.
+        return Format(Tr("No park map to show: this file is not a saved game (%s)."), facts->reason);
     case FileKind::Damaged:
-        return "This saved game is damaged: " + facts->reason + ".";
+        // TRANSLATORS: said under the map; %s is the damage.
+        return Format(Tr("This saved game is damaged: %s."), facts->reason);
     case FileKind::Sound:
         break;
     }

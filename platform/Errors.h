@@ -17,7 +17,7 @@ public:
 
 class OutOfMemoryError : public PlatformError {
 public:
-    OutOfMemoryError() : PlatformError("Out of memory while expanding memory stream") {}
+    OutOfMemoryError();
 };
 
 // Runs f and returns what it returns. Memory running out in it, in
@@ -77,8 +77,13 @@ std::string CannotCreateMessage(const std::string& name, const std::string& reas
 std::string CannotWriteMessage(const std::string& name, const std::string& reason);
 // What a failed create means to a player when the system says the path
 // does not exist: the file is about to be made, so its folder is missing.
-inline constexpr const char kNoSuchFolder[] = "No such folder";
-inline constexpr const char kNotARegularFile[] = "not a regular file";
+// In the current language, as the other reasons below.
+const char* NoSuchFolder();
+const char* NotARegularFile();
+const char* NoFileName();
+const char* BecameShorter();
+// Why a file beside which no temporary file can be made was not replaced.
+std::string NoTemporaryFile(const std::string& folder, const std::string& reason);
 
 // Sizes for people, in decimal units: "143 KB", "1.1 GB".
 std::string FormatSize(uint64_t bytes);

@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/Errors.h"
+#include "platform/Language.h"
 #include "platform/PendingTemporary.h"
 #include "platform/ReplaceSeam.h"
 
@@ -34,13 +36,14 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // What a failed create means to a player: ENOENT is a missing folder here,
 // since the file itself is about to be made.
-std::string CreateReason(int error) { return error == ENOENT ? kNoSuchFolder : Reason(error); }
+std::string CreateReason(int error) { return error == ENOENT ? NoSuchFolder() : Reason(error); }
 
 [[noreturn]] void CannotOpen(const std::string& name, const std::string& why) { ThrowCannotOpen(name, why); }
 [[noreturn]] void CannotCreate(const std::string& name, const std::string& why) { ThrowCannotCreate(name, why); }
 [[noreturn]] void CannotWrite(const std::string& name, int error) { ThrowCannotWrite(name, Reason(error)); }
 
-constexpr const char kInUse[] = "another program is using it";
+// TRANSLATORS: why a file cannot be opened, after "Cannot open file NAME: ".
+const char* InUse() { return Tr("another program is using it"); }
 
 class Fd {
 public:
@@ -137,14 +140,14 @@ FileIdentity IdentityFrom(const struct stat& st) {
 int OpenRegular(const std::filesystem::path& path, const std::string& name, struct stat& st,
                 uint64_t largest = kAnySize) {
     if (name.empty())
-        CannotOpen(name, "no file name given");
+        CannotOpen(name, NoFileName());
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         CannotOpen(name, Reason(errno));
     if (::fstat(fd.get(), &st) != 0)
         CannotOpen(name, Reason(errno));
     if (!S_ISREG(st.st_mode))
-        CannotOpen(name, kNotARegularFile);
+        CannotOpen(name, NotARegularFile());
     if (static_cast<uint64_t>(st.st_size) > largest)
         throw FileSizeError(static_cast<uint64_t>(st.st_size));
     return fd.Release();
@@ -153,7 +156,7 @@ int OpenRegular(const std::filesystem::path& path, const std::string& name, stru
 // Advisory only on this platform: keeps out the programs that ask.
 void LockOrRefuse(int fd, const std::string& name) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        CannotOpen(name, kInUse);
+        CannotOpen(name, InUse());
 }
 
 MemoryStream ReadOpen(int fd, const struct stat& st, const std::string& name) {
@@ -169,7 +172,7 @@ MemoryStream ReadOpen(int fd, const struct stat& st, const std::string& name) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            ThrowCannotRead(name, got < 0 ? Reason(errno) : std::string("the file became shorter while it was read"));
+            ThrowCannotRead(name, got < 0 ? Reason(errno) : std::string(BecameShorter()));
         done += static_cast<size_t>(got);
     }
     // The kernel's own files (/proc) call themselves regular and empty, yet
@@ -180,7 +183,7 @@ MemoryStream ReadOpen(int fd, const struct stat& st, const std::string& name) {
         while ((got = ::read(fd, &probe, 1)) < 0 && errno == EINTR) {
         }
         if (got > 0)
-            CannotOpen(name, kNotARegularFile);
+            CannotOpen(name, NotARegularFile());
     }
     stream.SetPosition(0);
     return stream;
@@ -264,7 +267,7 @@ HeldFile::HeldFile(const std::filesystem::path& path, uint64_t largest) {
             return;
         }
         if (attempt == 9)
-            CannotOpen(name, kInUse);
+            CannotOpen(name, InUse());
     }
 }
 
@@ -324,13 +327,13 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
                       const FileStamp* unchangedSince) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
-        CannotCreate(name, "no file name given");
+        CannotCreate(name, NoFileName());
     const std::string target = FollowLinks(name);
 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        CannotCreate(name, kNotARegularFile);
+        CannotCreate(name, NotARegularFile());
     if (!exists && errno != ENOENT)
         CannotCreate(name, CreateReason(errno));
     // Replacing by rename would get round a read-only file: refuse it as
@@ -340,7 +343,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
     const std::string folder = FolderOf(target);
     const std::string base = BaseOf(target);
     if (base.empty())
-        CannotCreate(name, kNotARegularFile);
+        CannotCreate(name, NotARegularFile());
 
     // Everything beside the target is named relative to its folder, so a
     // path near the system's limit is no longer for the temporary's sake.
@@ -354,8 +357,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
     const auto cannotMakeTemporary = [&](int error) {
         if (!exists)
             CannotCreate(name, CreateReason(error));
-        CannotCreate(name, "cannot create a temporary file in " + FolderShown(target, folder) + ": " + Reason(error) +
-                               "; the park was not changed");
+        CannotCreate(name, NoTemporaryFile(FolderShown(target, folder), Reason(error)));
     };
 
     // The kernel applies the umask to a new file's mode; an existing
@@ -438,7 +440,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
     // A target that turned into something else meanwhile is left alone.
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
-        CannotCreate(name, kNotARegularFile);
+        CannotCreate(name, NotARegularFile());
     if (unchangedSince && StampOf(target) != *unchangedSince)
         throw FileChangedError(name);
     Step(posix::ReplaceStep::TemporaryNamed);

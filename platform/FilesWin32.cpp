@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 #include "platform/FilesWin32.h"
+#include "platform/Errors.h"
 #include "platform/InterruptsWin32.h"
+#include "platform/Language.h"
 #include "platform/NameOnDisk.h"
 #include "platform/Win32Text.h"
 
@@ -20,7 +22,9 @@ namespace {
 std::atomic<ReadObserver> readObserver{nullptr};
 std::atomic<WriteObserver> writeObserver{nullptr};
 
-constexpr char kNoFileMatches[] = "no file matches this pattern";
+// TRANSLATORS: why a file cannot be opened, after "Cannot open file NAME: ":
+// the name has "*" or "?" in it.
+const char* NoFileMatches() { return Tr("no file matches this pattern"); }
 
 // The system's own words for an error, without the line break and full
 // stop it ends with: the error report adds its own full stop.
@@ -35,13 +39,14 @@ std::string Reason(DWORD error) {
         ::LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
-    return text.empty() ? "system error " + std::to_string(error) : text;
+    // TRANSLATORS: an error the system has no words for; %s is its number.
+    return text.empty() ? Format(Tr("system error %s"), error) : text;
 }
 
 // What a failed create means to a player: a missing path is a missing
 // folder here, since the file itself is about to be made.
 std::string CreateReason(DWORD error) {
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? kNoSuchFolder : Reason(error);
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? NoSuchFolder() : Reason(error);
 }
 
 [[noreturn]] void CannotOpen(const std::string& name, const std::string& why) { ThrowCannotOpen(name, why); }
@@ -302,16 +307,16 @@ int64_t ModifiedFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD share, BY_HANDLE_FILE_INFORMATION& info) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
-        CannotOpen(name, "no file name given");
+        CannotOpen(name, NoFileName());
     // Opening a device could wait for it, or for the console's input.
     if (IsDeviceName(path))
-        CannotOpen(name, kNotARegularFile);
+        CannotOpen(name, NotARegularFile());
     const std::wstring& wide = path.native();
     // A folder cannot be opened as a file; say what it is rather than
     // the system's "access denied".
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotOpen(name, kNotARegularFile);
+        CannotOpen(name, NotARegularFile());
     Handle h(::CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!h.Valid()) {
@@ -320,12 +325,12 @@ HANDLE OpenForReading(const std::filesystem::path& path, DWORD access, DWORD sha
         // command line left as it was, because nothing matched it.
         const size_t partStart = wide.find_last_of(L"\\/:") + 1; // npos + 1 is 0
         if (wide.rfind(L"\\\\?\\", 0) != 0 && wide.find_first_of(L"*?", partStart) != std::wstring::npos)
-            CannotOpen(name, kNoFileMatches);
+            CannotOpen(name, NoFileMatches());
         CannotOpen(name, Reason(error));
     }
     if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotOpen(name, kNotARegularFile);
+        CannotOpen(name, NotARegularFile());
     return h.Release();
 }
 
@@ -349,7 +354,7 @@ MemoryStream ReadThrough(HANDLE h, const std::string& name, const BY_HANDLE_FILE
         if (!::ReadFile(h, stream.Data() + done, chunk, &got, nullptr))
             ThrowCannotRead(name, Reason(::GetLastError()));
         if (got == 0)
-            ThrowCannotRead(name, "the file became shorter while it was read");
+            ThrowCannotRead(name, BecameShorter());
         done += got;
     }
     stream.SetPosition(0);
@@ -513,13 +518,13 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
                       const FileStamp* unchangedSince) {
     const std::string name = Utf8FromPath(path);
     if (name.empty())
-        CannotCreate(name, "no file name given");
+        CannotCreate(name, NoFileName());
     if (IsDeviceName(path))
-        CannotCreate(name, kNotARegularFile);
+        CannotCreate(name, NotARegularFile());
 
     const Probe old = ProbePath(path.native());
     if (old.exists && !IsRegular(old))
-        CannotCreate(name, kNotARegularFile);
+        CannotCreate(name, NotARegularFile());
     if (!old.exists && old.error != ERROR_FILE_NOT_FOUND)
         CannotCreate(name, CreateReason(old.error));
     // Replacing by rename would get round a read-only file: refuse it as
@@ -555,7 +560,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
         oldHandle = own.get();
         if (::GetFileType(oldHandle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(oldHandle, &oldInfo) ||
             (oldInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            CannotCreate(name, kNotARegularFile);
+            CannotCreate(name, NotARegularFile());
     }
     if (unchangedSince && old.exists) {
         FileStamp now;
@@ -604,8 +609,7 @@ FileStamp ReplaceFile(const std::filesystem::path& path, const uint8_t* data, si
         if (tempHandle == INVALID_HANDLE_VALUE && !old.exists)
             CannotCreate(name, CreateReason(error));
         if (tempHandle == INVALID_HANDLE_VALUE)
-            CannotCreate(name, "cannot create a temporary file in " + Utf8FromWide(folder) + ": " + Reason(error) +
-                                   "; the park was not changed");
+            CannotCreate(name, NoTemporaryFile(Utf8FromWide(folder), Reason(error)));
         temp.created = true;
         temp.progress.Created(tempHandle, temp.path);
         if (!WriteAll(tempHandle, temp.path, data, size, temp.progress, error))

@@ -133,21 +133,21 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["title"] = ProgramTitle;
     j["open"] = StripAccessKey(open->caption);
     j["openHint"] = LongHint(open->buttonHint);
-    j["save"] = page::SaveCaption;
-    j["saveHint"] = page::SaveHint;
-    j["saveAs"] = page::SaveAsCaption;
-    j["saveAsHint"] = page::SaveAsHint;
-    j["saveAll"] = page::SaveAllCaption;
-    j["saveAllHint"] = page::SaveAllHint;
+    j["save"] = page::SaveCaption();
+    j["saveHint"] = page::SaveHint();
+    j["saveAs"] = page::SaveAsCaption();
+    j["saveAsHint"] = page::SaveAsHint();
+    j["saveAll"] = page::SaveAllCaption();
+    j["saveAllHint"] = page::SaveAllHint();
     j["cannotOpen"] = ErrorReportText(CannotOpenMessage("{name}", "{reason}"));
     j["cannotCreate"] = ErrorReportText(CannotCreateMessage("{name}", "{reason}"));
     j["editScenery"] = edit->hint;
-    j["editSceneryDialog"] = EditSceneryCaption;
+    j["editSceneryDialog"] = EditSceneryCaption();
     j["choices"] = Json::array();
     for (const Conversion& c : Conversions)
-        j["choices"].push_back(c.caption);
+        j["choices"].push_back(c.Caption());
     j["phases"] = {PhaseName(EditPhase::Decoding), PhaseName(EditPhase::Modifying), PhaseName(EditPhase::Encoding)};
-    j["done"] = DoneText;
+    j["done"] = DoneText();
     j["mapName"] = kParkMapName;
     j["legend"] = Json::array();
     for (const TileLegendEntry& e : TileLegend())
@@ -156,27 +156,27 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     // The page's own words; those with a name in them have "{name}" where
     // it goes.
     const std::string name = "{name}";
-    j["lead"] = page::Lead;
-    j["noScript"] = page::NoScript;
-    j["dropHere"] = page::DropHere;
-    j["dropTypes"] = page::DropTypes;
+    j["lead"] = page::Lead();
+    j["noScript"] = page::NoScript();
+    j["dropHere"] = page::DropHere();
+    j["dropTypes"] = page::DropTypes();
     j["chooserTypes"] = page::ChooserTypes;
-    j["conversionsHeading"] = page::ConversionsHeading;
-    j["filesHeading"] = page::FilesHeading;
-    j["details"] = page::DetailsCaption;
-    j["yes"] = page::YesCaption;
-    j["no"] = page::NoCaption;
-    j["leavePrompt"] = page::LeavePrompt;
+    j["conversionsHeading"] = page::ConversionsHeading();
+    j["filesHeading"] = page::FilesHeading();
+    j["details"] = page::DetailsCaption();
+    j["yes"] = page::YesCaption();
+    j["no"] = page::NoCaption();
+    j["leavePrompt"] = page::LeavePrompt();
     j["waiting"] = page::WaitingText("{names}");
     j["reading"] = page::ReadingText(name);
     j["opening"] = page::OpeningText(name);
     j["copyHeading"] = page::CopyHeading(name, "{copy}");
     j["closeLabel"] = page::CloseLabel(name);
     j["notConverted"] = page::NotConvertedText(name);
-    j["mapKey"] = page::MapKeyHeading;
-    j["viewLegend"] = page::ViewLegend;
-    j["viewBefore"] = page::ViewBefore;
-    j["viewAfter"] = page::ViewAfter;
+    j["mapKey"] = page::MapKeyHeading();
+    j["viewLegend"] = page::ViewLegend();
+    j["viewBefore"] = page::ViewBefore();
+    j["viewAfter"] = page::ViewAfter();
     return Answer(j);
 }
 

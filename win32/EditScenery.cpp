@@ -21,16 +21,16 @@ constexpr int kMapMargin = 16;
 } // namespace
 
 TEditSceneryDlg::TEditSceneryDlg(HWND owner) {
-    CreateForm(owner, Widen(EditSceneryCaption), kClientWidth, kClientHeight);
+    CreateForm(owner, Widen(EditSceneryCaption()), kClientWidth, kClientHeight);
 }
 
 void TEditSceneryDlg::CreateControls() {
     // Creation order is tab order.
-    OKBtn = AddControl(L"BUTTON", Widen(OKCaption), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
-    CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+    OKBtn = AddControl(L"BUTTON", Widen(OKCaption()), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK);
+    CancelBtn = AddControl(L"BUTTON", Widen(CancelCaption()), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
     const DWORD box = WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX;
     for (size_t i = 0; i < Conversions.size(); ++i)
-        CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].caption), box, kFirstBox + int(i));
+        CheckBoxes[i] = AddControl(L"BUTTON", Widen(Conversions[i].Caption()), box, kFirstBox + int(i));
     // After the boxes: with a map, the tab stop that follows them.
     ParkMapPanel = std::make_unique<TParkMapView>(Handle);
     SetFocus(OKBtn);

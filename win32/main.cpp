@@ -121,9 +121,13 @@ bool TFileDialog::Execute(HWND owner) {
             RefuseUnsavableTarget(ToPath(named));
             path = named;
             if ((Options & OFN_OVERWRITEPROMPT) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                const std::wstring question =
-                    Widen(std::string(DisplayFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
-                if (MessageBoxW(owner, question.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+                // TRANSLATORS: the question Windows' own save dialog asks, in
+                // its words; %s is the file's name.
+                const std::wstring question = WindowsLines(
+                    Format(Tr("%s already exists.\nDo you want to replace it?"), DisplayFileName(Narrow(path))));
+                // TRANSLATORS: the caption of that question, as Windows has it.
+                const std::wstring caption = Widen(Tr("Confirm Save As"));
+                if (MessageBoxW(owner, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
                     IDYES) {
                     FileName = path;
                     continue;
@@ -308,7 +312,7 @@ void TMainForm::CreateControls() {
 }
 
 int TMainForm::StatusTextWidth() const {
-    std::vector<std::string> texts{program_.statusPanels[0].text, DoneText};
+    std::vector<std::string> texts{program_.statusPanels[0].text, DoneText()};
     for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
         texts.push_back(PhaseName(phase));
     int width = S(program_.statusPanels[0].width);

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(Q(MainForm->Doc.BaseCaption), kCaption);
         QVERIFY(MainForm->Doc.CurrentFileName.empty());
         // What to do first.
-        QCOMPARE(Summary(), QString::fromUtf8(StartText));
+        QCOMPARE(Summary(), QString::fromUtf8(StartText()));
         QCOMPARE(MainForm->Doc.WorkStream.Size(), 0);
         for (QAction* a : {MainForm->OpenItem, MainForm->ExitItem, MainForm->About1})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));

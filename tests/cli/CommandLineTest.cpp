@@ -76,18 +76,18 @@ TEST(Sv4ToolHelp, ConvertAndMapHaveAFlagForEachConversion) {
     const std::string map = words(CommandHelp("map", MapCommand()));
     std::set<std::string> flags;
     for (const Conversion& c : Conversions) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.Caption());
         EXPECT_TRUE(flags.insert(c.flag).second) << c.flag;
         const std::string flag = "--" + std::string(c.flag);
-        EXPECT_NE(convert.find(" " + flag + " " + c.caption + ". "), std::string::npos) << convert;
-        EXPECT_NE(map.find(" " + flag + " Marks the tiles that \"" + c.caption + "\" changes. "), std::string::npos)
+        EXPECT_NE(convert.find(" " + flag + " " + c.Caption() + ". "), std::string::npos) << convert;
+        EXPECT_NE(map.find(" " + flag + " Marks the tiles that \"" + c.Caption() + "\" changes. "), std::string::npos)
             << map;
         EXPECT_NE(map.find("[" + flag + "]"), std::string::npos) << "in the usage line";
         SceneryReport counted;
         counted.*c.Count() = 2;
         SceneryOptions only;
         only.*c.Option() = true;
-        EXPECT_EQ(Counts(counted, only), std::string(c.counted) + " 2");
+        EXPECT_EQ(Counts(counted, only), std::string(c.Counted()) + " 2");
     }
     EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, kAllConversions),
               "roads 464, Sphinx 1, mine shafts 2, repairs 22");

@@ -141,7 +141,7 @@ private slots:
             QCheckBox* box = dlg.findChild<QCheckBox*>(Conversions[i].checkBox);
             QVERIFY(box);
             QCOMPARE(box, dlg.CheckBoxes[i]);
-            QCOMPARE(box->text(), QString::fromUtf8(Conversions[i].caption));
+            QCOMPARE(box->text(), QString::fromUtf8(Conversions[i].Caption()));
         }
         QCOMPARE(dlg.OKBtn->text(), QString("OK"));
         QCOMPARE(dlg.OKBtn->geometry(), QRect(79, 180, 75, 25));

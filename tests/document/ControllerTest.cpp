@@ -115,7 +115,7 @@ struct Handlers : MainCommands {
 TEST(Commands, RunByIdOnlyWhenAvailableAndNothingRuns) {
     Document d;
     d.Initialise(ProgramTitle);
-    EXPECT_EQ(d.Summary, StartText);
+    EXPECT_EQ(d.Summary, StartText());
     Handlers form;
     for (const CommandEntry& c : Program().commands) {
         EXPECT_EQ(d.Enabled(c.id), c.id != command::Save && c.id != command::EditScenery) << c.id;

@@ -45,7 +45,7 @@ SceneryOptions Only(const Conversion& c) {
 TEST(ConversionTable, EveryRowIsCountedSummarisedAndDrawn) {
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const Conversion& c = Conversions[i];
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.Caption());
         SavedGameBuilder park;
         for (const int tile : kTiles)
             park.Tile(tile).push_back(ElementFor(i));
@@ -55,23 +55,21 @@ TEST(ConversionTable, EveryRowIsCountedSummarisedAndDrawn) {
         EXPECT_EQ(facts.survey.*c.Count(), 2u);
 
         const std::string summary = OpenSummary("Park.SV4", file.size(), &facts, {});
-        EXPECT_NE(summary.find("\nCan be converted: 2 " + std::string(c.canConvert.many) + "."), std::string::npos)
-            << summary;
+        EXPECT_NE(summary.find("\nCan be converted: " + c.canConvert(2) + "."), std::string::npos) << summary;
         SceneryReport one;
         one.*c.Count() = 1;
-        EXPECT_EQ(EditSummary(one, Only(c)),
-                  "Changed: 1 " + std::string(c.converted.one) + ".\nNot saved yet: File > Save...");
+        EXPECT_EQ(EditSummary(one, Only(c)), "Changed: " + c.converted(1) + ".\nNot saved yet: File > Save...");
         EXPECT_EQ(EditSummary(facts.survey, Only(c)),
-                  "Changed: 2 " + std::string(c.converted.many) + ".\nNot saved yet: File > Save...");
+                  "Changed: " + c.converted(2) + ".\nNot saved yet: File > Save...");
         EXPECT_EQ(EditSummary(facts.survey, {}), "Nothing was changed.\nNot saved yet: File > Save...");
 
         ASSERT_TRUE(facts.map);
         const ParkMap& map = *facts.map;
-        EXPECT_EQ(MapCountsLine(map, Only(c)), "2 " + std::string(c.willConvert.many));
+        EXPECT_EQ(MapCountsLine(map, Only(c)), c.willConvert(2));
         EXPECT_EQ(MapCountsLine(map, {}), "Nothing to convert");
         const int row = kTiles[0] / kMapSide, column = kTiles[0] % kMapSide;
-        EXPECT_NE(TileText(map, row, column, Only(c)).find(c.tileWill), std::string::npos);
-        EXPECT_NE(TileText(map, row, column, {}).find(c.tileCould), std::string::npos);
+        EXPECT_NE(TileText(map, row, column, Only(c)).find(c.TileWill()), std::string::npos);
+        EXPECT_NE(TileText(map, row, column, {}).find(c.TileCould()), std::string::npos);
         EXPECT_TRUE(map.Changes(row, column, Only(c)));
         EXPECT_FALSE(map.Changes(row, column, {}));
         EXPECT_EQ(TileColour(map.ClassOf(row, column)), c.rgb);
@@ -86,12 +84,12 @@ TEST(ConversionTable, RowsAreToldApartEverywhere) {
     std::set<unsigned> colours = {PathGround.rgb, OtherGround.rgb, kMarkColour};
     std::set<int> priorities;
     for (const Conversion& c : Conversions) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_TRUE(captions.insert(c.caption).second);
+        SCOPED_TRACE(c.Caption());
+        EXPECT_TRUE(captions.insert(c.Caption()).second);
         EXPECT_TRUE(boxes.insert(c.checkBox).second);
         EXPECT_TRUE(flags.insert(c.flag).second);
         EXPECT_TRUE(keys.insert(c.key).second);
-        EXPECT_TRUE(legends.insert(c.legend).second);
+        EXPECT_TRUE(legends.insert(c.Legend()).second);
         EXPECT_TRUE(colours.insert(c.rgb).second) << "a colour of its own on the map";
         EXPECT_TRUE(priorities.insert(c.mapPriority).second) << "one order in the legend";
         EXPECT_GT(c.checkBoxWidth, 0);

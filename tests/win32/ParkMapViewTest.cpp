@@ -258,9 +258,9 @@ TEST(Win32EditScenery, HasABoxForEveryConversion) {
     LONG top = -1;
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const HWND box = dlg.CheckBoxes[i];
-        SCOPED_TRACE(Conversions[i].caption);
+        SCOPED_TRACE(Conversions[i].Caption());
         ASSERT_TRUE(box && GetParent(box) == dlg.Handle);
-        EXPECT_EQ(TextOf(box), Conversions[i].caption);
+        EXPECT_EQ(TextOf(box), Conversions[i].Caption());
         EXPECT_EQ(dlg.CheckBoxOf(Conversions[i].Option()), box);
         EXPECT_EQ(GetNextDlgTabItem(dlg.Handle, previous, FALSE), box);
         RECT r{};

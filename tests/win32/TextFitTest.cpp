@@ -226,7 +226,7 @@ ProgramDescription StretchedProgram() {
 // and stays within the window.
 TEST_P(TextFit, MainWindow) {
     const ProgramDescription program = IsStretched() ? StretchedProgram() : Program();
-    std::vector<std::string> texts{program.statusPanels[0].text, DoneText};
+    std::vector<std::string> texts{program.statusPanels[0].text, DoneText()};
     for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
         texts.push_back(PhaseName(phase));
     std::vector<std::string> hints;

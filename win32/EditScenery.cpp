@@ -72,6 +72,8 @@ void TEditSceneryDlg::Layout() {
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
     ParkMapPanel->SetMap(map, notice);
+    // A longer notice may need another line.
+    Layout();
 }
 
 HWND TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {

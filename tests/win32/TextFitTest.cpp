@@ -15,7 +15,10 @@
 
 #include "description/Conversions.h"
 #include "description/Program.h"
+#include "document/Inspect.h"
+#include "document/ParkMap.h"
 #include "platform/Language.h"
+#include "testkit/SavedGameBuilder.h"
 #include "win32/About.h"
 #include "win32/Application.h"
 #include "win32/EditScenery.h"
@@ -178,9 +181,27 @@ protected:
     bool IsStretched() const { return GetParam() == kStretched; }
 };
 
+// A damaged park with work for every box: the longest counts line, and a
+// notice under the map.
+const FileFacts& DamagedPark() {
+    static const FileFacts facts = [] {
+        std::vector<uint8_t> bytes = testkit::ParkToConvert(464, 1, 2, 22).Encoded();
+        bytes.back() ^= 0x55;
+        return Inspect(bytes.data(), bytes.size(), "park.SV4");
+    }();
+    return facts;
+}
+
 TEST_P(TextFit, EditSceneryDialog) {
     TEditSceneryDlg dlg(nullptr);
     ASSERT_TRUE(dlg.Handle);
+    ASSERT_TRUE(DamagedPark().map);
+    dlg.ShowMap(DamagedPark().map, MapNotice(&DamagedPark()));
+    ASSERT_FALSE(WindowText(dlg.ParkMapPanel->Notice).empty());
+    for (HWND box : dlg.CheckBoxes) {
+        SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageW(dlg.Handle, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), reinterpret_cast<LPARAM>(box));
+    }
     if (IsStretched())
         StretchTexts(dlg.Handle);
     for (const UINT dpi : kDpis) {

@@ -9,6 +9,10 @@
 //       passes when the summary of the window titled TITLE ends with the
 //       sentence a save under a TD4 name of a park edited under another
 //       name gets;
+//   window-check run ID
+//       runs the command ID ("EditSceneryItem") of the running program as
+//       its menu item would, again until a dialog of the program shows;
+//       prints that dialog's caption;
 //   window-check languages
 //       prints the codes of the program's catalogs, one a line;
 //   window-check texts CODE
@@ -140,16 +144,42 @@ bool WaitFor(Found found) {
     return false;
 }
 
+// The program's main window, once it is there.
+HWND MainWindow() {
+    HWND window = nullptr;
+    if (!WaitFor([&] { return (window = FindWindowW(L"QmvMainForm", nullptr)) != nullptr; }))
+        throw std::runtime_error("no main window");
+    return window;
+}
+
+// Posts the command with that id to window until a dialog it owns shows:
+// the command may wait for a park still opening.
+HWND RunCommand(HWND window, const std::string& id) {
+    const qmv::ProgramDescription& program = qmv::Program();
+    const qmv::CommandEntry* command = program.Find(id);
+    if (!command)
+        throw std::runtime_error("no command " + id);
+    const UINT item = qmv::kFirstCommand + UINT(command - program.commands.data());
+    HWND dialog = nullptr;
+    const bool shown = WaitFor([&] {
+        for (dialog = nullptr; (dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr));)
+            if (GetWindow(dialog, GW_OWNER) == window && IsWindowVisible(dialog))
+                return true;
+        PostMessageW(window, WM_COMMAND, item, 0);
+        Sleep(400);
+        return false;
+    });
+    if (!shown)
+        throw std::runtime_error("no dialog showed after " + id);
+    return dialog;
+}
+
 int Texts(const std::string& code) {
     if (qmv::SetLanguage({code}) != code) {
         std::fprintf(stderr, "the program has no catalog for %s\n", code.c_str());
         return 1;
     }
-    HWND window = nullptr;
-    if (!WaitFor([&] { return (window = FindWindowW(L"QmvMainForm", nullptr)) != nullptr; })) {
-        std::fprintf(stderr, "no main window\n");
-        return 1;
-    }
+    const HWND window = MainWindow();
     // The English of each text, to tell a catalog that translates nothing.
     qmv::SetLanguage({"en"});
     const qmv::ProgramDescription english = qmv::Program();
@@ -181,22 +211,8 @@ int Texts(const std::string& code) {
         seen.Expect("menu item " + c.id, shown, c.caption, english.commands[i].caption);
     }
 
-    // Edit > Scenery... as its menu item would: again until the park named
-    // on the command line is open and the command is enabled.
-    const UINT edit = qmv::kFirstCommand + UINT(program.Find(qmv::command::EditScenery) - program.commands.data());
-    const std::wstring caption = qmv::WideFromUtf8(qmv::EditSceneryCaption());
-    HWND dialog = nullptr;
-    if (!WaitFor([&] {
-            dialog = FindWindowW(L"#32770", caption.c_str());
-            if (dialog && IsWindowVisible(dialog))
-                return true;
-            PostMessageW(window, WM_COMMAND, edit, 0);
-            Sleep(400);
-            return false;
-        })) {
-        std::fprintf(stderr, "no Edit Scenery dialog titled \"%s\"\n", qmv::EditSceneryCaption());
-        return 1;
-    }
+    // Edit > Scenery..., once the park named on the command line is open.
+    const HWND dialog = RunCommand(window, qmv::command::EditScenery);
     seen.Expect("the dialog's caption", TextOf(dialog), qmv::EditSceneryCaption(), englishDialog[0]);
     seen.Expect("OK", TextOf(GetDlgItem(dialog, IDOK)), qmv::OKCaption(), englishDialog[1]);
     seen.Expect("Cancel", TextOf(GetDlgItem(dialog, IDCANCEL)), qmv::CancelCaption(), englishDialog[2]);
@@ -231,6 +247,11 @@ int Texts(const std::string& code) {
 
 int wmain(int argc, wchar_t** argv) {
     try {
+        // A program in a Wine desktop of its own (QMV_CHECK_DESKTOP) is
+        // looked for there.
+        if (const wchar_t* desktop = _wgetenv(L"QMV_CHECK_DESKTOP"))
+            if (HDESK there = OpenDesktopW(desktop, 0, FALSE, GENERIC_ALL); !there || !SetThreadDesktop(there))
+                throw std::runtime_error("cannot look into the desktop named in QMV_CHECK_DESKTOP");
         const std::wstring command = argc > 1 ? argv[1] : L"";
         if (command == L"sample" && argc == 3)
             return Sample(argv[2]);
@@ -238,6 +259,10 @@ int wmain(int argc, wchar_t** argv) {
             return Expect(argv[2], std::filesystem::path(argv[3]).string(), argv[4]);
         if (command == L"note" && argc == 3)
             return Note(argv[2]);
+        if (command == L"run" && argc == 3) {
+            std::printf("%s\n", TextOf(RunCommand(MainWindow(), qmv::Utf8FromWide(argv[2]))).c_str());
+            return 0;
+        }
         if (command == L"languages" && argc == 2) {
             for (const std::string& code : qmv::AvailableLanguages())
                 if (code != "en")
@@ -246,7 +271,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (command == L"texts" && argc == 3)
             return Texts(qmv::Utf8FromWide(argv[2]));
-        std::fprintf(stderr, "usage: window-check sample OUT | expect IN NAME OUT | note TITLE | languages | texts CODE\n");
+        std::fprintf(stderr, "usage: window-check sample OUT | expect IN NAME OUT | note TITLE | run ID | languages | texts CODE\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "window-check: %s\n", e.what());

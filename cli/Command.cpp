@@ -2,11 +2,12 @@
 
 #include "cli/Console.h"
 #include "cli/Texts.h"
+#include "platform/Language.h"
 
 namespace qmv::cli {
 
 OptionSpec ForceOption() {
-    return {{"force"}, "", "Replaces an output file that already exists (never an input)."};
+    return {{"force"}, "", Tr("Replaces an output file that already exists (never an input).")};
 }
 
 void Arguments::Set(const std::string& name, std::vector<std::string> values, size_t count) {
@@ -24,22 +25,25 @@ std::string Arguments::Value(const std::string& name) const {
     if (it == values_.end() || it->second.empty())
         return {};
     if (it->second.size() > 1)
-        throw UsageError("--" + name + " is given more than once");
+        // TRANSLATORS: %s is an option's name (as, output, seed).
+        throw UsageError(Format(Tr("--%s is given more than once"), name));
     return it->second.front();
 }
 
 std::string Arguments::RequiredOutput() const {
     std::string out = Value("output");
     if (out.empty())
-        throw UsageError("the output file is missing: add -o FILE");
+        // TRANSLATORS: FILE may be translated as the help names it.
+        throw UsageError(Tr("the output file is missing: add -o FILE"));
     return out;
 }
 
 const std::string& Arguments::OneFile() const {
     if (files_.empty())
-        throw UsageError("the input file is missing");
+        throw UsageError(Tr("the input file is missing"));
     if (files_.size() > 1)
-        throw UsageError("only one input file is taken, not " + std::to_string(files_.size()));
+        // TRANSLATORS: %s is the number of files given, 2 or more.
+        throw UsageError(Format(Tr("only one input file is taken, not %s"), files_.size()));
     return files_.front();
 }
 
@@ -49,7 +53,7 @@ int RunOneFile(const char* command, const std::string& file, const std::function
         work(console);
         return kExitOk;
     } catch (const std::exception& e) {
-        console.Err(std::string("sv4tool ") + command + ": " + Shown(file) + ": " + Shown(e.what()) + "\n");
+        console.Err(FailureLine(command, Shown(file), Shown(e.what())));
         return kExitFileFailed;
     }
 }

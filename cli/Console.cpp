@@ -17,6 +17,7 @@
 #include "cli/Command.h"
 #include "platform/Errors.h"
 #include "platform/Interrupts.h"
+#include "platform/Language.h"
 
 namespace qmv::cli {
 
@@ -127,7 +128,8 @@ void Console::FileDone() {
 void Console::Draw() {
     if (!show_ || done_ >= total_)
         return;
-    const std::string line = std::to_string(done_) + " of " + std::to_string(total_) + " files done";
+    // TRANSLATORS: the progress line: %1$s files of %2$s are done.
+    const std::string line = Format(TrN("%1$s of %2$s file done", "%1$s of %2$s files done", total_), done_, total_);
     // Before the write, which may be cut short by the very interrupt.
     SetProgressShowing(true);
     Put("\r" + line, stderr);
@@ -160,7 +162,7 @@ void WriteStandardOutput(const uint8_t* data, size_t size) {
         stdoutError = error;
         stdoutErrorReported = true;
     }
-    ThrowCannotWrite("standard output", std::strerror(error));
+    ThrowCannotWrite(Tr("standard output"), std::strerror(error));
 }
 
 int FinishStandardOutput(int exitCode) {
@@ -179,10 +181,11 @@ int FinishStandardOutput(int exitCode) {
         return exitCode;
     // A reader that stopped early (head, a closed pager) is the common
     // case, and the system's "Broken pipe" alone would puzzle a player.
-    const std::string message = stdoutError == EPIPE
-                                    ? "standard output was closed before the report ended (" +
-                                          std::string(std::strerror(EPIPE)) + ")"
-                                    : CannotWriteMessage("standard output", std::strerror(stdoutError));
+    const std::string message =
+        stdoutError == EPIPE
+            // TRANSLATORS: %s is the system's reason ("Broken pipe").
+            ? Format(Tr("standard output was closed before the report ended (%s)"), std::strerror(EPIPE))
+            : CannotWriteMessage(Tr("standard output"), std::strerror(stdoutError));
     if (!stdoutErrorReported)
         std::fputs(("sv4tool: " + message + "\n").c_str(), stderr);
     return exitCode == kExitOk ? kExitFileFailed : exitCode;

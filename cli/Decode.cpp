@@ -5,6 +5,7 @@
 #include "cli/Output.h"
 #include "cli/Texts.h"
 #include "document/Inspect.h"
+#include "platform/Language.h"
 #include "savegame/SaveGame.h"
 
 namespace qmv::cli {
@@ -24,31 +25,36 @@ int Decode(const Arguments& args) {
         DecodeSavedGame(stream);
         const uint64_t namesBefore = WriteOutput(out, stream);
         if (!matched)
-            console.Err("sv4tool decode: warning: " + Shown(file) +
-                        ": the trailer matches none of the three addends; it may not be a saved game\n");
-        console.Out(Shown(file) + " -> " + ShownTarget(out) + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
-                    " decoded\n");
+            console.Err(WarningLine("decode", Shown(file),
+                                    Tr("the trailer matches none of the three addends; it may not be a saved game")));
+        // TRANSLATORS: %1$s is the input, %2$s the output, %3$s the size ("144925 bytes").
+        console.Out(Format(Tr("%1$s -> %2$s: %3$s decoded"), Shown(file), ShownTarget(out),
+                           ByteCount(static_cast<uint64_t>(stream.Size()))) +
+                    "\n");
         console.Err(OtherNamesWarning("decode", out, namesBefore));
     });
 }
 
-const char* const kDetails = R"(Writes the decoded data of any file, as the decoder accepts anything. When the
+const char* const kDetails = N_(R"(Writes the decoded data of any file, as the decoder accepts anything. When the
 trailer matches none of the three addends a warning goes to standard error,
 and the exit code is still 0.
-)";
+)");
 
 } // namespace
 
 const CommandEntry& DecodeCommand() {
-    static const CommandEntry entry{
-        "FILE -o OUT",
-        "writes the decoded data of a file",
-        kDetails,
-        {{{"o", "output"}, "OUT", "The file for the decoded data."}, ForceOption()},
-        "The saved game to read.",
-        Decode,
-    };
-    return entry;
+    return PerLanguage<CommandEntry>([] {
+        return CommandEntry{
+            // TRANSLATORS: FILE and OUT as the help's arguments and options
+            // name them; the option -o stays as it is.
+            Tr("FILE -o OUT"),
+            Tr("writes the decoded data of a file"),
+            Tr(kDetails),
+            {{{"o", "output"}, Tr("OUT"), Tr("The file for the decoded data.")}, ForceOption()},
+            Tr("The saved game to read."),
+            Decode,
+        };
+    });
 }
 
 } // namespace qmv::cli

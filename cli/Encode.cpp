@@ -7,6 +7,7 @@
 #include "cli/Console.h"
 #include "cli/Output.h"
 #include "cli/Texts.h"
+#include "platform/Language.h"
 #include "platform/NameOnDisk.h"
 #include "savegame/SaveGame.h"
 
@@ -37,34 +38,41 @@ int Encode(const Arguments& args) {
             throw DecodedSizeError(static_cast<uint64_t>(stream.Size()));
         EncodeSavedGame(stream, name);
         const uint64_t namesBefore = WriteOutput(out, stream);
-        const std::string kind = HasTD4Extension(name) ? "a TD4" : "an SV4";
-        console.Out(Shown(file) + " -> " + ShownTarget(out) + ": " + ByteCount(static_cast<uint64_t>(stream.Size())) +
-                    ", with the trailer of " + kind + " file\n");
+        const std::string size = ByteCount(static_cast<uint64_t>(stream.Size()));
+        // TRANSLATORS: %1$s is the input, %2$s the output, %3$s the size ("143620 bytes").
+        console.Out(Format(HasTD4Extension(name) ? Tr("%1$s -> %2$s: %3$s, with the trailer of a TD4 file")
+                                                 : Tr("%1$s -> %2$s: %3$s, with the trailer of an SV4 file"),
+                           Shown(file), ShownTarget(out), size) +
+                    "\n");
         console.Err(OtherNamesWarning("encode", out, namesBefore));
     });
 }
 
-const char* const kDetails = R"(Codes decoded data (as decode writes it) into the saved-game form: a nonzero
+const char* const kDetails = N_(R"(Codes decoded data (as decode writes it) into the saved-game form: a nonzero
 inner value is refreshed, and the trailer's addend follows the extension of
 NAME, or of OUT when --as is not given (TD4 or not).
-)";
+)");
 
 } // namespace
 
 const CommandEntry& EncodeCommand() {
-    static const CommandEntry entry{
-        "FILE -o OUT [--as NAME]",
-        "codes decoded data into the saved-game form",
-        kDetails,
-        {
-            {{"o", "output"}, "OUT", "The file for the saved game."},
-            {{"as"}, "NAME", "Takes the trailer's addend from NAME instead of OUT."},
-            ForceOption(),
-        },
-        "The decoded data to read.",
-        Encode,
-    };
-    return entry;
+    return PerLanguage<CommandEntry>([] {
+        return CommandEntry{
+            // TRANSLATORS: FILE, OUT and NAME as the help's arguments and
+            // options name them; the options stay as they are.
+            Tr("FILE -o OUT [--as NAME]"),
+            Tr("codes decoded data into the saved-game form"),
+            Tr(kDetails),
+            {
+                {{"o", "output"}, Tr("OUT"), Tr("The file for the saved game.")},
+                // TRANSLATORS: the value's name in "--as <NAME>".
+                {{"as"}, Tr("NAME"), Tr("Takes the trailer's addend from NAME instead of OUT.")},
+                ForceOption(),
+            },
+            Tr("The decoded data to read."),
+            Encode,
+        };
+    });
 }
 
 } // namespace qmv::cli

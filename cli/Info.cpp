@@ -12,6 +12,7 @@
 #include "cli/Texts.h"
 #include "document/Details.h"
 #include "document/Inspect.h"
+#include "platform/Language.h"
 
 namespace qmv::cli {
 
@@ -94,14 +95,18 @@ Json InfoJson(const std::string& file, const FileFacts* f, const std::string& er
     return o;
 }
 
-
 int Info(const Arguments& args) {
+    const bool json = args.IsSet("json");
+    // The JSON carries the messages: a script reads the same words in every
+    // language, and standard error says what the JSON says.
+    std::optional<EnglishWhile> english;
+    if (json)
+        english.emplace();
     const std::vector<std::string>& files = args.Files();
     if (files.empty())
-        throw UsageError("no file given");
+        throw UsageError(Tr("no file given"));
     if (std::count_if(files.begin(), files.end(), IsStandardStream) > 1)
-        throw UsageError("standard input ('-') can be read only once");
-    const bool json = args.IsSet("json");
+        throw UsageError(Tr("standard input ('-') can be read only once"));
     Console console(files.size());
     Json objects = Json::array();
     bool failed = false;
@@ -116,7 +121,7 @@ int Info(const Arguments& args) {
                 console.Out(InfoText(Shown(file), f) + (files.size() > 1 ? "\n" : ""));
         } catch (const std::exception& e) {
             failed = true;
-            console.Err("sv4tool info: " + Shown(file) + ": " + Shown(e.what()) + "\n");
+            console.Err(FailureLine("info", Shown(file), Shown(e.what())));
             if (json)
                 objects.push_back(InfoJson(file, nullptr, e.what()));
         }
@@ -127,7 +132,9 @@ int Info(const Arguments& args) {
     return failed ? kExitFileFailed : kExitOk;
 }
 
-const char* const kDetails = R"(For each file: what it is (a sound saved game, a damaged saved game and
+// TRANSLATORS: the texts in quotes and the addends' names (TD4) stay as
+// they are.
+const char* const kDetailsWhat = N_(R"(For each file: what it is (a sound saved game, a damaged saved game and
 why, or not a saved game), its size, the size of the decoded data, the
 stored trailer and the trailers the file's own body gives with each of the
 three addends (TD4 -108156, inner value 0 +108156, inner value not 0
@@ -135,12 +142,15 @@ three addends (TD4 -108156, inner value 0 +108156, inner value not 0
 file of that name, the inner value and whether it is 0, matches the data
 checksum or does not, whether the park map is complete, and how many
 elements each of the four conversions would change.
+)");
 
-Exit code 1 when a file cannot be read or is not a sound saved game (its
+const char* const kDetailsExit = N_(R"(Exit code 1 when a file cannot be read or is not a sound saved game (its
 trailer matches no addend, its inner value is wrong, or its map is
 incomplete); the other files are still reported.
+)");
 
---json prints one object per file, or one array of them for several files.
+// TRANSLATORS: the JSON keys and the values in quotes stay as they are.
+const char* const kDetailsJson = N_(R"(--json prints one object per file, or one array of them for several files.
 Keys, always present (null where a value does not apply):
   file, file_hex (the name's bytes in hexadecimal when it is not UTF-8;
   file then shows it with \xHH for those bytes), ok, kind ("sound", "damaged", "not_a_saved_game"), reason, error,
@@ -152,20 +162,22 @@ Keys, always present (null where a value does not apply):
   map: complete, end (the byte just past the map),
   would_change: roads, sphinx, mine_shafts, repairs (null if the map is incomplete),
   problems: a list of texts.
-)";
+)");
 
 } // namespace
 
 const CommandEntry& InfoCommand() {
-    static const CommandEntry entry{
-        "FILE...",
-        "what a file holds: sizes, checksums, map, what the conversions would change",
-        kDetails,
-        {{{"json"}, "", "Prints JSON for scripts."}},
-        "The saved game(s) to read.",
-        Info,
-    };
-    return entry;
+    return PerLanguage<CommandEntry>([] {
+        return CommandEntry{
+            // TRANSLATORS: FILE as the help's list of arguments names it.
+            Tr("FILE..."),
+            Tr("what a file holds: sizes, checksums, map, what the conversions would change"),
+            std::string(Tr(kDetailsWhat)) + "\n" + Tr(kDetailsExit) + "\n" + Tr(kDetailsJson),
+            {{{"json"}, "", Tr("Prints JSON for scripts.")}},
+            Tr("The saved game(s) to read."),
+            Info,
+        };
+    });
 }
 
 } // namespace qmv::cli

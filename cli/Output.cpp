@@ -7,6 +7,7 @@
 #include "cli/Texts.h"
 #include "document/Document.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #ifdef _WIN32
 #include "platform/FilesWin32.h"
 #endif
@@ -30,10 +31,11 @@ void OutputPolicy::Check(const std::string& target) const {
     const std::filesystem::path path = PathFromUtf8(target);
     const std::optional<FileIdentity> id = IdentityOf(path);
     if (id && written_.count(*id))
-        throw FileError("an earlier input was already written to " + Shown(target) + "; skipped");
+        throw FileError(Format(Tr("an earlier input was already written to %s; skipped"), Shown(target)));
     if (id && inputs_.count(*id))
-        throw FileError(convert_ ? Shown(target) + " is an input file; use --in-place to replace an input"
-                                 : Shown(target) + " is the input file; name another output");
+        throw FileError(Format(convert_ ? Tr("%s is an input file; use --in-place to replace an input")
+                                        : Tr("%s is the input file; name another output"),
+                               Shown(target)));
     switch (KindOf(path)) {
     case PathKind::Missing: {
         // The write would fail for want of its folder: say so now, before
@@ -47,8 +49,10 @@ void OutputPolicy::Check(const std::string& target) const {
         break;
     case PathKind::Directory:
         if (convert_)
-            ThrowCannotCreate(Shown(target), std::string(NotARegularFile()) + " but a folder; use -d " + Shown(target) +
-                                                 " to write into it");
+            // TRANSLATORS: %1$s is "not a regular file" as the file errors
+            // say it, %2$s the folder.
+            ThrowCannotCreate(Shown(target), Format(Tr("%1$s but a folder; use -d %2$s to write into it"),
+                                                    NotARegularFile(), Shown(target)));
         ThrowCannotCreate(Shown(target), NotARegularFile());
     case PathKind::Other:
 #ifdef _WIN32
@@ -66,7 +70,7 @@ void OutputPolicy::Check(const std::string& target) const {
         break;
     }
     if (!force_)
-        throw FileError(Shown(target) + " exists; add --force to replace it");
+        throw FileError(Format(Tr("%s exists; add --force to replace it"), Shown(target)));
 }
 
 void OutputPolicy::Written(const std::string& target) {
@@ -78,7 +82,7 @@ void OutputPolicy::Written(const std::string& target) {
 
 std::filesystem::path InputPath(const std::string& file) {
     if (file.empty())
-        throw FileError("the file name is empty");
+        throw FileError(Tr("the file name is empty"));
     return PathFromUtf8(file);
 }
 
@@ -98,7 +102,7 @@ MemoryStream ReadStandardInput(uint64_t largest) {
         }
         if (got < chunk.size()) {
             if (std::ferror(stdin))
-                ThrowCannotRead("standard input", "the read failed");
+                ThrowCannotRead(Tr("standard input"), Tr("the read failed"));
             break;
         }
     }
@@ -128,12 +132,13 @@ std::string LinkNote(const std::string& target) {
     if (IsStandardStream(target))
         return {};
     const std::filesystem::path linked = LinkedFile(PathFromUtf8(target));
-    return linked.empty() ? std::string() : "a link: written to " + Shown(Utf8FromPath(linked));
+    // TRANSLATORS: %s is the file a symbolic link leads to.
+    return linked.empty() ? std::string() : Format(Tr("a link: written to %s"), Shown(Utf8FromPath(linked)));
 }
 
 std::string ShownTarget(const std::string& target) {
     if (IsStandardStream(target))
-        return "standard output";
+        return Tr("standard output");
     const std::string link = LinkNote(target);
     return Shown(target) + (link.empty() ? "" : " (" + link + ")");
 }
@@ -142,7 +147,7 @@ std::string OtherNamesWarning(const char* command, const std::string& target, ui
     const std::string note = OtherNamesNote(namesBefore);
     if (note.empty())
         return {};
-    return std::string("sv4tool ") + command + ": warning: " + Shown(target) + ": " + note + "\n";
+    return WarningLine(command, Shown(target), note);
 }
 
 } // namespace qmv::cli

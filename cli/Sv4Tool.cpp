@@ -11,6 +11,7 @@
 
 #include "cli/Console.h"
 #include "description/Program.h"
+#include "platform/Language.h"
 #ifdef _WIN32
 #include "cli/Wildcards.h"
 #endif
@@ -25,11 +26,30 @@ const Builtin kCommands[] = {
     {"encode", EncodeCommand}, {"map", MapCommand},         {"sample", SampleCommand},
 };
 
-const OptionSpec kHelpOption{{"h", "help"}, "", "Shows this help."};
+const OptionSpec& HelpOption() {
+    return PerLanguage<OptionSpec>([] { return OptionSpec{{"h", "help"}, "", Tr("Shows this help.")}; });
+}
 
 std::string Dashed(const std::string& name) { return (name.size() == 1 ? "-" : "--") + name; }
 
 // ---------------------------------------------------------------- help
+
+// Where text holds its next columns characters from start (each of UTF-8's
+// letters takes one column, however many bytes); text.size() if it ends
+// before.
+size_t After(const std::string& text, size_t start, size_t columns) {
+    size_t at = start;
+    for (; at < text.size() && columns > 0; --columns)
+        do
+            ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    return at;
+}
+
+size_t Columns(const std::string& text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 // One entry of an option list: the names in a column of the given width,
 // the description wrapped to 79 columns beside them.
@@ -38,17 +58,18 @@ std::string HelpEntry(const std::string& names, size_t width, const std::string&
     std::string text;
     size_t nameAt = 0;
     auto nextNames = [&] {
-        std::string part = names.substr(std::min(nameAt, names.size()), width);
-        nameAt += part.size();
-        return part + std::string(width - part.size(), ' ');
+        const size_t from = std::min(nameAt, names.size());
+        nameAt = After(names, from, width);
+        const std::string part = names.substr(from, nameAt - from);
+        return part + std::string(width - Columns(part), ' ');
     };
     size_t start = 0;
     while (start < description.size()) {
         size_t end = description.size();
-        if (end - start > room) {
+        if (const size_t full = After(description, start, room); full < end) {
             // The last space that keeps the line within its room, else a hard break.
-            const size_t space = description.rfind(' ', start + room);
-            end = space != std::string::npos && space > start ? space : start + room;
+            const size_t space = description.rfind(' ', full);
+            end = space != std::string::npos && space > start ? space : full;
         }
         const size_t newline = description.find('\n', start);
         if (newline != std::string::npos && newline < end)
@@ -69,7 +90,8 @@ std::string HelpEntry(const std::string& names, size_t width, const std::string&
 
 int UsageFailure(const std::string& command, const std::string& message) {
     const std::string who = command.empty() ? "sv4tool" : "sv4tool " + command;
-    PrintErr(who + ": " + message + "\nTry '" + who + " --help' for more.\n");
+    // TRANSLATORS: %s is "sv4tool" or "sv4tool COMMAND", typed as it is.
+    PrintErr(who + ": " + message + "\n" + Format(Tr("Try '%s --help' for more."), who) + "\n");
     return kExitUsage;
 }
 
@@ -84,7 +106,7 @@ const std::string kNoValue(1, '\0');
 std::span<const Builtin> Builtins() { return kCommands; }
 
 std::string CommandHelp(const char* name, const CommandEntry& c) {
-    std::vector<const OptionSpec*> options = {&kHelpOption};
+    std::vector<const OptionSpec*> options = {&HelpOption()};
     for (const auto& o : c.options)
         options.push_back(&o);
     std::vector<std::string> names;
@@ -95,40 +117,66 @@ std::string CommandHelp(const char* name, const CommandEntry& c) {
             n += (n.empty() ? "" : ", ") + Dashed(part);
         if (!o->valueName.empty())
             n += " <" + o->valueName + ">";
-        width = std::max(width, n.size());
+        width = std::max(width, Columns(n));
         names.push_back(n);
     }
     width = std::min<size_t>(50, width + 1);
 
-    std::string t = "Usage: sv4tool " + std::string(name) + " [options] " + c.arguments + "\n";
-    t += "sv4tool " + std::string(name) + ": " + c.summary + ".\n\nOptions:\n";
+    // TRANSLATORS: %1$s is a command (info, convert...), %2$s what it takes
+    // (its usage in capitals, as its help names them). "options" may be
+    // translated; sv4tool may not.
+    std::string t = Format(Tr("Usage: sv4tool %1$s [options] %2$s"), name, c.arguments) + "\n";
+    t += "sv4tool " + std::string(name) + ": " + c.summary + ".\n\n" + Tr("Options:") + "\n";
     for (size_t i = 0; i < options.size(); ++i)
         t += HelpEntry(names[i], width, options[i]->description);
     if (c.files)
-        t += "\nArguments:\n" + HelpEntry("FILE", width, c.files);
+        t += "\n" + std::string(Tr("Arguments:")) + "\n" +
+             // TRANSLATORS: the name of the file arguments in the help's
+             // usage lines ("sv4tool info [options] FILE..."): the same word.
+             HelpEntry(Tr("FILE"), width, c.files);
     return t + "\n" + c.details;
 }
 
 std::string ToolHelp(std::span<const Builtin> commands) {
-    std::string t = "Usage: sv4tool COMMAND [options] [FILE...]\n"
-                    "Checks, converts and pictures saved games (.SV4) in bulk; the command-line\n"
-                    "companion of " +
-                    std::string(ProgramTitle) + ".\n\nCommands:\n";
+    // TRANSLATORS: COMMAND, options and FILE may be translated; sv4tool may
+    // not.
+    std::string t = std::string(Tr("Usage: sv4tool COMMAND [options] [FILE...]")) + "\n";
+    // TRANSLATORS: %s is the desktop program's title. The help's lines end
+    // at 79 columns: break the translation's lines by hand where it needs.
+    t += Format(Tr("Checks, converts and pictures saved games (.SV4) in bulk; the command-line\n"
+                   "companion of %s."),
+                Tr(ProgramTitle)) +
+         "\n\n" + Tr("Commands:") + "\n";
     // The summaries in one column, two spaces or more after the longest name.
     size_t width = 8;
     for (const auto& c : commands)
         width = std::max(width, std::strlen(c.name));
     for (const auto& c : commands)
         t += "  " + std::string(c.name) + std::string(width + 2 - std::strlen(c.name), ' ') + c.entry().summary + "\n";
-    t += "\nOptions:\n"
-         "  -h, --help     Shows this help; 'sv4tool COMMAND --help' shows a command's.\n"
-         "  -v, --version  Shows the version.\n"
-         "\nOptions begin with '-' on every system: any other argument is a file, even\n"
-         "one that begins with '/'. On Windows, '*' and '?' in a file argument match\n"
-         "files as they do in the system's own commands. A file '-' is standard input,\n"
-         "an output '-' standard output; a file of that name is ./-.\n"
-         "\nExit codes: 0 success; 1 a file failed (the other files were still processed);\n"
-         "2 usage error.\n";
+    t += "\n" + std::string(Tr("Options:")) + "\n";
+    // TRANSLATORS: COMMAND as in the usage line above.
+    t += HelpEntry("-h, --help", 14, Tr("Shows this help; 'sv4tool COMMAND --help' shows a command's."));
+    t += HelpEntry("-v, --version", 14, Tr("Shows the version."));
+    t += "\n";
+    t += Tr("Options begin with '-' on every system: any other argument is a file, even\n"
+            "one that begins with '/'. On Windows, '*' and '?' in a file argument match\n"
+            "files as they do in the system's own commands. A file '-' is standard input,\n"
+            "an output '-' standard output; a file of that name is ./-.\n");
+    t += "\n";
+    t += Tr("Exit codes: 0 success; 1 a file failed (the other files were still processed);\n"
+            "2 usage error.\n");
+    std::string languages;
+    for (const std::string& code : AvailableLanguages())
+        languages += (languages.empty() ? "" : ", ") + code;
+    t += "\n";
+    // TRANSLATORS: the variables' names, their values (de, fr:de,
+    // de_DE.UTF-8) and --json stay as they are; %s is the list of language
+    // codes (en, de, fr...).
+    t += Format(Tr("Messages and help are in the language of the environment, as for other\n"
+                   "programs: LANGUAGE=de (or a list, LANGUAGE=fr:de) or LANG=de_DE.UTF-8 shows\n"
+                   "them in German; on Windows LANGUAGE, else the display language. --json is\n"
+                   "always English. Languages: %s.\n"),
+                languages);
     return t;
 }
 
@@ -138,7 +186,7 @@ Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& 
     app.allow_extras();
     // Options begin with "-" on every system: "/Parks/park.SV4" is a file.
     app.allow_windows_style_options(false);
-    std::vector<const OptionSpec*> options = {&kHelpOption};
+    std::vector<const OptionSpec*> options = {&HelpOption()};
     for (const auto& o : c.options)
         options.push_back(&o);
     // Each spelling of an option is an option of its own to CLI11, so that
@@ -189,10 +237,12 @@ Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& 
         const std::string& value = option->results().at(used[option]++);
         if (entry->valueName.empty()) {
             if (value != "true")
-                throw UsageError("Unexpected value after '" + dashed + "'.");
+                // TRANSLATORS: %s is the option as it was typed (--roads).
+                throw UsageError(Format(Tr("Unexpected value after '%s'."), dashed));
         } else {
             if (value == kNoValue)
-                throw UsageError("Missing value after '" + dashed + "'.");
+                // TRANSLATORS: %s is the option as it was typed (--as).
+                throw UsageError(Format(Tr("Missing value after '%s'."), dashed));
             values[entry].push_back(value);
         }
         ++counts[entry];
@@ -206,12 +256,13 @@ Arguments ParseArguments(const CommandEntry& c, const std::vector<std::string>& 
         unknown.push_back(name.empty() ? arg : name);
     }
     if (unknown.size() == 1)
-        throw UsageError("Unknown option '" + unknown.front() + "'.");
+        throw UsageError(Format(Tr("Unknown option '%s'."), unknown.front()));
     if (unknown.size() > 1) {
         std::string all;
         for (const auto& u : unknown)
             all += (all.empty() ? "" : ", ") + u;
-        throw UsageError("Unknown options: " + all + ".");
+        // TRANSLATORS: %s is the list of the options, two or more ("x, y").
+        throw UsageError(Format(Tr("Unknown options: %s."), all));
     }
 
     files.insert(files.end(), afterMark.begin(), afterMark.end());
@@ -232,7 +283,8 @@ int RunSv4Tool(const std::vector<std::string>& arguments, std::span<const Builti
         std::string names;
         for (const auto& c : commands)
             names += (names.empty() ? "" : ", ") + std::string(c.name);
-        return UsageFailure("", "no command given; the commands are " + names);
+        // TRANSLATORS: %s is the list of sv4tool's commands ("info, convert, ...").
+        return UsageFailure("", Format(Tr("no command given; the commands are %s"), names));
     }
     std::string name = args.front();
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -260,7 +312,7 @@ int RunSv4Tool(const std::vector<std::string>& arguments, std::span<const Builti
         if (name == c.name)
             command = &c;
     if (command == nullptr)
-        return UsageFailure("", "unknown command '" + name + "'");
+        return UsageFailure("", Format(Tr("unknown command '%s'"), name));
 
     const CommandEntry& entry = command->entry();
     try {

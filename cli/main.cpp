@@ -14,6 +14,8 @@
 #include "cli/Console.h"
 #include "cli/Sv4Tool.h"
 #include "platform/Interrupts.h"
+#include "platform/Language.h"
+#include "platform/UserLanguage.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     qmv::EndCleanlyOnInterrupt();
+    qmv::SetLanguage(qmv::UserLanguages());
 #ifndef _WIN32
     // A reader that has gone ("| head") is a failed write like any other,
     // reported at the end, not a silent death half-way through a run.

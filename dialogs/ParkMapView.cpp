@@ -30,7 +30,7 @@ ParkMapView::ParkMapView(QWidget* parent)
     setObjectName("ParkMapView");
     Line->setObjectName("ParkMapLine");
     Notice->setObjectName("ParkMapNotice");
-    setAccessibleName(QString::fromUtf8(kParkMapName));
+    setAccessibleName(QString::fromUtf8(ParkMapName()));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);

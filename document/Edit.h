@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "description/Program.h"
+#include "platform/Language.h"
 #include "platform/MemoryStream.h"
 #include "scenery/Scenery.h"
 
@@ -17,12 +18,14 @@ namespace qmv {
 class DamagedFileError : public std::runtime_error {
 public:
     explicit DamagedFileError(const std::string& reason)
-        : std::runtime_error("the file is damaged: " + reason + "; nothing was changed") {}
+        // TRANSLATORS: %s is the damage ("its file checksum does not match
+        // its contents").
+        : std::runtime_error(Format(Tr("the file is damaged: %s; nothing was changed"), reason)) {}
 };
 
 class MapIncompleteError : public std::runtime_error {
 public:
-    MapIncompleteError() : std::runtime_error("The park map in this file is incomplete; nothing was changed") {}
+    MapIncompleteError() : std::runtime_error(Tr("The park map in this file is incomplete; nothing was changed")) {}
 };
 
 // An edit refused because the file is no saved game, in the words its
@@ -30,7 +33,8 @@ public:
 class NotASavedGameError : public std::runtime_error {
 public:
     explicit NotASavedGameError(const std::string& reason)
-        : std::runtime_error("This file is not a saved game (" + reason + "); nothing was changed") {}
+        // TRANSLATORS: %s is why ("the file is empty").
+        : std::runtime_error(Format(Tr("This file is not a saved game (%s); nothing was changed"), reason)) {}
 };
 
 struct EditHooks {

@@ -10,6 +10,7 @@
 #include "description/Conversions.h"
 #include "document/Inspect.h"
 #include "document/Words.h"
+#include "platform/Language.h"
 
 namespace qmv {
 
@@ -47,6 +48,12 @@ TileClass PathClass() { return Legend().size() - 2; }
 TileClass OtherClass() { return Legend().size() - 1; }
 
 } // namespace
+
+// TRANSLATORS: the meaning of the white outline in the map's key.
+const char* MarkLegend() { return Tr("outline of a tile the chosen conversions change"); }
+
+// TRANSLATORS: the map's name for screen readers.
+const char* ParkMapName() { return Tr("Park map"); }
 
 const std::vector<TileLegendEntry>& TileLegend() {
     return PerLanguage<std::vector<TileLegendEntry>>([] {

@@ -38,10 +38,10 @@ TileClass ClassOfConversion(bool SceneryOptions::*option);
 // colour already says which one touches it. At 1 or 2 pixels per tile an
 // outline would cover the whole square, so the square is white.
 inline constexpr unsigned kMarkColour = 0xFFFFFF;
-inline constexpr const char* kMarkLegend = "outline of a tile the chosen conversions change";
+const char* MarkLegend();
 
 // The screen readers' name of the map; its description is MapCountsLine.
-inline constexpr const char* kParkMapName = "Park map";
+const char* ParkMapName();
 
 // What kinds of element a tile holds, as bits: for conversion i (the order
 // of kSceneryConversions), bit i where an element meets its rule, and bit

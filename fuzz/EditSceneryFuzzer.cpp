@@ -3,9 +3,12 @@
 // either succeeds with exactly the file that decoding, the plain walk and
 // coding again give, or fails (or is declined) and leaves the bytes as
 // they were read; the file written afterwards holds them whole. The
-// expected file is decoded, checked and coded by the program's codec, which
-// fuzz_decoder and fuzz_roundtrip hold to the byte-by-byte one: on a whole
-// map that one takes longer than everything else here together.
+// expected file is decoded by the byte-by-byte decoder and coded again by
+// the program's block coder, which fuzz_roundtrip holds to the byte-by-byte
+// one (that one takes longer on a whole map than everything else here
+// together). The expectation is built in storage kept from one input to the
+// next: under the sanitizers a fresh block of a whole map's size costs more
+// in page faults than decoding it.
 //
 // Input: one byte of options, then the file's bytes. Bits 0-3 are the four
 // conversions, bit 4 a TD4 name instead of SV4. Bits 5-7 all set: memory
@@ -30,6 +33,7 @@
 #include "document/Edit.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
+#include "savegame/Definition.h"
 #include "savegame/SaveGame.h"
 
 using namespace qmv;
@@ -38,6 +42,7 @@ namespace {
 
 std::string g_dir;
 fuzz::ReferenceResult g_ref;
+fuzz::Bytes g_decoded, g_coded;
 
 void RemoveDir() {
     std::error_code ec;
@@ -45,15 +50,30 @@ void RemoveDir() {
 }
 
 // Both checksums of a file whose map is complete.
-bool Sound(const fuzz::Bytes& file, const MemoryStream& decoded) {
+bool Sound(const fuzz::Bytes& file, const fuzz::Bytes& decoded) {
     if (file.size() < 4)
         return false;
     const uint32_t addend = ReadLE32(file.data() + file.size() - 4) - FileChecksumOf(file.data(), file.size() - 4);
     if (addend != kAddendTD4 && addend != kAddendZeroInner && addend != kAddendNonZeroInner)
         return false;
-    const size_t n = size_t(decoded.Size());
-    const uint32_t inner = n >= 4 ? ReadLE32(decoded.Data() + n - 4) : 0;
-    return inner == 0 || inner == DataChecksumOf(decoded.Data(), n - 4);
+    const size_t n = decoded.size();
+    const uint32_t inner = n >= 4 ? ReadLE32(decoded.data() + n - 4) : 0;
+    return inner == 0 || inner == DataChecksumOf(decoded.data(), n - 4);
+}
+
+// The file a save of data under path writes: the inner value refreshed,
+// the blocks, the trailer.
+void CodeAgain(fuzz::Bytes& data, const std::string& path, fuzz::Bytes& out) {
+    const size_t n = data.size();
+    uint32_t inner = n >= 4 ? ReadLE32(data.data() + n - 4) : 0;
+    if (inner != 0) {
+        inner = DataChecksumOf(data.data(), n - 4);
+        WriteLE32(data.data() + n - 4, inner);
+    }
+    out.resize(MaxCodedBodySize(n) + 4);
+    const size_t body = EncodeBlocks(data.data(), n, out.data());
+    WriteLE32(out.data() + body, FileChecksumOf(out.data(), body) + TrailerAddend(path, inner));
+    out.resize(body + 4);
 }
 
 enum class Answer { NoQuestion, Yes, No };
@@ -64,16 +84,11 @@ enum class Answer { NoQuestion, Yes, No };
 void CheckOutcome(const fuzz::Bytes& file, const std::string& path, const SceneryOptions& options, Answer answer,
                   const std::optional<SceneryReport>& report, const std::string& error,
                   const std::vector<EditPhase>& phases, int questions, const MemoryStream& work) {
-    MemoryStream expected;
-    expected.Assign(file.data(), file.size());
-    // Room for exactly the data, sized first: no copy into a smaller block
-    // after decoding, which under the sanitizers costs as much again.
-    MemoryStream::SetCapacityLimitForTesting(std::max<size_t>(size_t(fuzz::DecodedSize(file)), 1));
-    DecodeSavedGame(expected);
-    MemoryStream::SetCapacityLimitForTesting(0);
+    fuzz::Bytes& expected = g_decoded;
+    definition::Decode(file, expected);
     const bool sound = Sound(file, expected);
     fuzz::ReferenceResult& ref = g_ref;
-    fuzz::ReferenceConvert(expected.Data(), size_t(expected.Size()), options, ref);
+    fuzz::ReferenceConvert(expected.data(), expected.size(), options, ref);
 
     const bool asked = ref.complete && !sound;
     if (error.empty() && report) {
@@ -81,8 +96,8 @@ void CheckOutcome(const fuzz::Bytes& file, const std::string& path, const Scener
         FUZZ_CHECK(phases.size() == 3 && phases[2] == EditPhase::Encoding);
         FUZZ_CHECK(questions == (asked ? 1 : 0));
         FUZZ_CHECK(!asked || answer == Answer::Yes);
-        EncodeSavedGame(expected, path);
-        FUZZ_CHECK(fuzz::Same(work, expected));
+        CodeAgain(expected, path, g_coded);
+        FUZZ_CHECK(fuzz::Holds(work, g_coded));
         FUZZ_CHECK(report->MapComplete && fuzz::SameCounts(*report, ref));
         return;
     }

@@ -10,14 +10,18 @@
 // show; bits 6-7 the kernel flags to use, of those this processor has),
 // then the data. Coded data that expands past kMostData is not tried.
 //
-// What the checks build stays allocated from one input to the next: fresh
-// blocks of a whole map's size cost more page faults under the sanitizers
-// than the walks themselves take.
+// What the checks build, and the block the walks are given, stay allocated
+// from one input to the next: fresh blocks of a whole map's size cost more
+// page faults under the sanitizers than the walks themselves take. The
+// bytes of that block past the data are poisoned, so that a read past the
+// end is caught as in a block of exactly the data's size.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "fuzz/FuzzSupport.h"
 #include "scenery/Scenery.h"
@@ -28,6 +32,17 @@ namespace {
 
 fuzz::Bytes g_original, g_expected;
 fuzz::ReferenceResult g_ref;
+MemoryStream g_stream;
+
+// g_stream holding bytes, and nothing readable past them.
+MemoryStream& StreamHolding(const fuzz::Bytes& bytes) {
+    MemoryStream& s = g_stream;
+    ASAN_UNPOISON_MEMORY_REGION(s.Data(), s.Capacity());
+    s.Reserve(std::max(fuzz::kMostData, bytes.size()));
+    s.Assign(bytes.data(), bytes.size());
+    ASAN_POISON_MEMORY_REGION(s.Data() + bytes.size(), s.Capacity() - bytes.size());
+    return s;
+}
 
 // Only bytes 4 and 5 of elements of the two kinds may differ; byte 5 only
 // of paths. The elements follow each other from byte 16 to the map's end.
@@ -76,9 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = original;
     fuzz::ReferenceConvert(expected.data(), expected.size(), options, ref);
 
-    // Sized exactly, so that a read past the end is caught.
-    MemoryStream stream;
-    stream.Assign(original.data(), original.size());
+    MemoryStream& stream = StreamHolding(original);
     const SceneryReport survey = SurveyScenery(stream.Data(), original.size(), options, kernels);
     FUZZ_CHECK(std::equal(original.begin(), original.end(), stream.Data()));
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Language.h"
+
 namespace qmv {
 
 // Failures of platform operations (memory, files). Their messages are the
@@ -60,7 +62,8 @@ public:
 class FileChangedError : public PlatformError {
 public:
     explicit FileChangedError(const std::string& name)
-        : PlatformError(name + " was changed by another program since it was read; nothing was written") {}
+        // TRANSLATORS: %s is a file name.
+        : PlatformError(Format(Tr("%s was changed by another program since it was read; nothing was written"), name)) {}
 };
 
 // The file interface's failures, the same words on every platform: the

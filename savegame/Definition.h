@@ -20,9 +20,10 @@ struct ProgressLog {
 };
 
 // The decoder: blocks while more than 4 bytes remain; a read at the end reads
-// nothing and leaves the data byte as it was.
-inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* log = nullptr) {
-    std::vector<uint8_t> out;
+// nothing and leaves the data byte as it was. The data goes into out, whose
+// storage a caller may reuse from one file to the next.
+inline void Decode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, ProgressLog* log = nullptr) {
+    out.clear();
     const int64_t size = static_cast<int64_t>(in.size());
     int64_t pos = 0;
     uint8_t data = 0;
@@ -51,6 +52,11 @@ inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* 
             counter = 0;
         }
     }
+}
+
+inline std::vector<uint8_t> Decode(const std::vector<uint8_t>& in, ProgressLog* log = nullptr) {
+    std::vector<uint8_t> out;
+    Decode(in, out, log);
     return out;
 }
 
@@ -178,9 +184,9 @@ private:
 };
 
 // The block coder alone: the blocks and the final flush, without the inner
-// value and the trailer.
-inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, ProgressLog* log = nullptr) {
-    std::vector<uint8_t> out;
+// value and the trailer, into out.
+inline void CodeBlocks(const std::vector<uint8_t>& data, std::vector<uint8_t>& out, ProgressLog* log = nullptr) {
+    out.clear();
     BlockCoderDefinition coder(out);
     int counter = 0;
     size_t position = 0;
@@ -194,11 +200,18 @@ inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, Progres
         }
     }
     coder.Flush();
+}
+
+inline std::vector<uint8_t> CodeBlocks(const std::vector<uint8_t>& data, ProgressLog* log = nullptr) {
+    std::vector<uint8_t> out;
+    CodeBlocks(data, out, log);
     return out;
 }
 
-// The whole encoder; data is updated with its refreshed inner value.
-inline std::vector<uint8_t> Encode(std::vector<uint8_t>& data, const std::string& name, ProgressLog* log = nullptr) {
+// The whole encoder, into out; data is updated with its refreshed inner
+// value.
+inline void Encode(std::vector<uint8_t>& data, const std::string& name, std::vector<uint8_t>& out,
+                   ProgressLog* log = nullptr) {
     uint32_t inner = 0;
     if (data.size() >= 4) {
         const size_t at = data.size() - 4;
@@ -210,11 +223,16 @@ inline std::vector<uint8_t> Encode(std::vector<uint8_t>& data, const std::string
                 data[at + size_t(k)] = static_cast<uint8_t>(inner >> (8 * k));
         }
     }
-    std::vector<uint8_t> out = CodeBlocks(data, log);
+    CodeBlocks(data, out, log);
     uint32_t addend = IsTD4(name) ? 0xFFFE5984u : inner == 0 ? 108156u : 110001u;
     uint32_t trailer = FileChecksum(out) + addend;
     for (int k = 0; k < 4; ++k)
         out.push_back(static_cast<uint8_t>(trailer >> (8 * k)));
+}
+
+inline std::vector<uint8_t> Encode(std::vector<uint8_t>& data, const std::string& name, ProgressLog* log = nullptr) {
+    std::vector<uint8_t> out;
+    Encode(data, name, out, log);
     return out;
 }
 

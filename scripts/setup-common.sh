@@ -30,7 +30,8 @@ QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejav
     libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev gettext)
 # Only the tests need these.
 QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
-    desktop-file-utils appstream shared-mime-info dpkg-dev file binutils)
+    desktop-file-utils appstream shared-mime-info dpkg-dev file binutils
+    at-spi2-core python3-pyatspi dbus-daemon)
 # scripts/package needs these; scripts/screenshots also imagemagick.
 QMV_PACKAGE_PACKAGES=(dpkg-dev file binutils)
 # The Windows edition (scripts/build-windows, scripts/package-windows and the

@@ -148,11 +148,11 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
         j["choices"].push_back(c.Caption());
     j["phases"] = {PhaseName(EditPhase::Decoding), PhaseName(EditPhase::Modifying), PhaseName(EditPhase::Encoding)};
     j["done"] = DoneText();
-    j["mapName"] = kParkMapName;
+    j["mapName"] = ParkMapName();
     j["legend"] = Json::array();
     for (const TileLegendEntry& e : TileLegend())
         j["legend"].push_back({{"rgb", e.rgb}, {"name", e.name}});
-    j["mark"] = {{"rgb", kMarkColour}, {"name", kMarkLegend}};
+    j["mark"] = {{"rgb", kMarkColour}, {"name", MarkLegend()}};
     // The page's own words; those with a name in them have "{name}" where
     // it goes.
     const std::string name = "{name}";

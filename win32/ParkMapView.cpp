@@ -35,7 +35,7 @@ HWND MakeLine(HWND parent) {
 
 TParkMapView::TParkMapView(HWND parent) : dpi_(DpiOf(parent)) {
     RegisterOnce();
-    Handle = CreateWindowExW(0, kClassName, Widen(kParkMapName).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+    Handle = CreateWindowExW(0, kClassName, Widen(ParkMapName()).c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                              nullptr, Instance(), nullptr);
     SetWindowLongPtrW(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TParkMapView::Proc));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@
 #include "cli/Sv4Tool.h"
 #include "cli/Texts.h"
 #include "description/EditScenery.h"
+#include "platform/Language.h"
 
 namespace qmv::cli {
 namespace {
@@ -91,6 +93,95 @@ TEST(Sv4ToolHelp, ConvertAndMapHaveAFlagForEachConversion) {
     }
     EXPECT_EQ(Counts(SceneryReport{true, 0, 464, 1, 2, 22}, kAllConversions),
               "roads 464, Sphinx 1, mine shafts 2, repairs 22");
+}
+
+// The columns a line of UTF-8 takes on a terminal: one per letter.
+size_t Columns(const std::string& line) {
+    size_t n = 0;
+    for (const char ch : line)
+        n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+// Every help in the language now set, in the table's order.
+std::vector<std::string> AllHelp() {
+    std::vector<std::string> all = {ToolHelp(Builtins())};
+    for (const Builtin& b : Builtins())
+        all.push_back(CommandHelp(b.name, b.entry()));
+    return all;
+}
+
+// The columns of the longest line after the usage line, which is as long
+// as it needs.
+size_t Widest(const std::string& text) {
+    std::istringstream in(text);
+    size_t widest = 0;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line))
+        widest = std::max(widest, Columns(line));
+    return widest;
+}
+
+TEST(Sv4ToolHelp, FitsATerminalInEveryLanguageAndEnglishStaysAsItWas) {
+    const std::vector<std::string> english = AllHelp();
+    for (const std::string& code : AvailableLanguages()) {
+        SCOPED_TRACE(code);
+        SetLanguage({code});
+        // 79 columns, as the English keeps but for its list of JSON keys.
+        const std::vector<std::string> help = AllHelp();
+        for (size_t i = 0; i < help.size(); ++i)
+            EXPECT_LE(Widest(help[i]), std::max<size_t>(79, Widest(english[i]))) << help[i];
+        // Every summary of the command list in its column, in this language too.
+        std::istringstream in(
+            ToolHelp(Builtins()).substr(ToolHelp(Builtins()).find(std::string(Tr("Commands:")) + "\n")));
+        std::string line;
+        std::getline(in, line);
+        size_t column = std::string::npos;
+        for (const Builtin& b : Builtins()) {
+            ASSERT_TRUE(std::getline(in, line));
+            const size_t at = line.find(b.entry().summary);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_EQ(at, column == std::string::npos ? at : column) << line;
+            column = at;
+        }
+    }
+    SetLanguage({"en"});
+    EXPECT_EQ(AllHelp(), english);
+}
+
+const CommandEntry& UmlautCommand() {
+    static const CommandEntry entry{
+        "DATEI",
+        "Größen",
+        "",
+        {{{"groesse"},
+          "GRÖSSE",
+          "Ändert die Größe über äußerst große Flächen, während übrige Größen gleich bleiben, "
+          "schön übersichtlich für größere Parks."}},
+        nullptr,
+        NoRun,
+    };
+    return entry;
+}
+
+TEST(Sv4ToolHelp, ALineIsWrappedByItsLettersNotItsBytes) {
+    const std::string help = CommandHelp("groesse", UmlautCommand());
+    std::istringstream in(help);
+    size_t longest = 0;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_LE(Columns(line), 79u) << line;
+        // No letter cut in two at a line's end.
+        if (!line.empty()) {
+            EXPECT_NE(static_cast<unsigned char>(line.back()) & 0xC0, 0xC0) << line;
+            EXPECT_NE(static_cast<unsigned char>(line.front()) & 0xC0, 0x80) << line;
+        }
+        longest = std::max(longest, Columns(line));
+    }
+    // The room of a line is used as in English, not cut short by the bytes
+    // of its umlauts.
+    EXPECT_GE(longest, 72u) << help;
+    EXPECT_NE(help.find("  --groesse <GRÖSSE>  Ändert"), std::string::npos) << help;
 }
 
 // ------------------------------------------------------------- parsing

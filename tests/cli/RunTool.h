@@ -3,6 +3,7 @@
 // sv4tool run as the built program, for the tests of its commands: in a
 // folder of the test's, standard output and error into files read back.
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,16 +44,26 @@ struct Result {
     std::string out, err;
 };
 
+// The variables a program chooses its language by.
+inline constexpr const char* kLocaleVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
 #ifndef _WIN32
 // The environment of the test less anything that would give a program a
-// display: sv4tool must run without one.
-inline std::vector<std::string> CleanEnvironment() {
+// display (sv4tool must run without one) and less the locale, so that it
+// speaks English whatever the test's own language; then the locale
+// variables given, "NAME=value" each.
+inline std::vector<std::string> CleanEnvironment(const std::vector<std::string>& locale = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) && entry.rfind("DISPLAY=", 0) && entry.rfind("WAYLAND_DISPLAY=", 0))
+        bool keep =
+            entry.rfind("QT_QPA_PLATFORM=", 0) && entry.rfind("DISPLAY=", 0) && entry.rfind("WAYLAND_DISPLAY=", 0);
+        for (const char* name : kLocaleVariables)
+            keep = keep && entry.rfind(std::string(name) + "=", 0) != 0;
+        if (keep)
             env.push_back(entry);
     }
+    env.insert(env.end(), locale.begin(), locale.end());
     return env;
 }
 
@@ -72,14 +83,54 @@ inline std::string Slurp(const std::string& path) {
 }
 
 #ifdef _WIN32
-struct RunOptions {};
+struct RunOptions {
+    // The locale variables the program gets, "NAME=value" each. Windows
+    // goes by LANGUAGE, else the display language: without a LANGUAGE here
+    // the program gets LANGUAGE=en, so that it speaks English whatever the
+    // test machine's language.
+    std::vector<std::string> locale;
+};
+
+// The locale variables of this process as a run's options give them, for
+// the program it starts, and back as they were afterwards.
+class LocaleForRun {
+public:
+    explicit LocaleForRun(const std::vector<std::string>& locale) {
+        for (const char* name : kLocaleVariables) {
+            const std::wstring wide(name, name + std::strlen(name));
+            std::wstring before(32768, L'\0');
+            const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), before.data(), 32768);
+            before.resize(size);
+            saved_.push_back({wide, size > 0, before});
+            std::string value = std::string(name) == "LANGUAGE" ? "en" : "";
+            for (const std::string& entry : locale)
+                if (entry.rfind(std::string(name) + "=", 0) == 0)
+                    value = entry.substr(std::strlen(name) + 1);
+            const std::wstring wideValue(value.begin(), value.end());
+            ::SetEnvironmentVariableW(wide.c_str(), value.empty() ? nullptr : wideValue.c_str());
+        }
+    }
+    ~LocaleForRun() {
+        for (const Saved& s : saved_)
+            ::SetEnvironmentVariableW(s.name.c_str(), s.set ? s.value.c_str() : nullptr);
+    }
+
+private:
+    struct Saved {
+        std::wstring name;
+        bool set;
+        std::wstring value;
+    };
+    std::vector<Saved> saved_;
+};
 
 // Runs sv4tool.exe, which is built beside this program, in dir with the
 // arguments; stdout and stderr go to files, stdin is NUL. A program that
 // hangs is stopped after 60 seconds and fails the test.
-inline Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& = {}) {
+inline Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& options = {}) {
     const std::filesystem::path outPath = dir.Path() / ".stdout", errPath = dir.Path() / ".stderr";
     Result r;
+    const LocaleForRun locale(options.locale);
     r.code = test::RunProgram(test::ProgramBesideThisOne(L"sv4tool.exe"), args, dir.Path(), outPath, errPath);
     r.out = Slurp(outPath.string());
     r.err = Slurp(errPath.string());
@@ -97,6 +148,9 @@ struct RunOptions {
     std::string stdinPath;
     // The most address space the program may take, 0 for no limit.
     size_t addressSpace = 0;
+    // The locale variables the program gets, "NAME=value" each; none of the
+    // test's own.
+    std::vector<std::string> locale;
 };
 
 // Runs sv4tool in dir with the arguments; stdout and stderr go to files, so
@@ -104,7 +158,7 @@ struct RunOptions {
 // is killed after 60 seconds and fails the test instead of blocking it.
 inline Result Tool(const TempDir& dir, std::vector<std::string> args, const RunOptions& options = {}) {
     args.insert(args.begin(), SV4TOOL_PATH);
-    std::vector<std::string> env = CleanEnvironment();
+    std::vector<std::string> env = CleanEnvironment(options.locale);
     const std::string outPath = dir.Path().string() + "/.stdout", errPath = dir.Path().string() + "/.stderr";
     const pid_t pid = fork();
     if (pid == 0) {

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +36,7 @@
 #include "description/Conversions.h"
 #include "description/Program.h"
 #include "document/Edit.h"
+#include "platform/Language.h"
 #include "savegame/SaveGame.h"
 #include "testkit/SavedGameBuilder.h"
 #include "tests/support/Files.h"
@@ -1116,6 +1119,157 @@ TEST(Sv4Tool, HelpForTheToolAndEachCommand) {
                               "#3070FF  a path the road conversion would change", "#B4B4B4  any other path",
                               "#34503A  other elements only"})
         EXPECT_TRUE(Contains(r.out, entry)) << entry;
+}
+
+// -------------------------------------------------------------- languages
+
+// The languages of the catalogs built in, English aside.
+std::vector<std::string> OtherLanguages() {
+    std::vector<std::string> other;
+    for (const std::string& code : AvailableLanguages())
+        if (code != "en")
+            other.push_back(code);
+    return other;
+}
+
+// The environment of a player who reads that language: the locale as a
+// desktop sets it on Linux; Windows goes by LANGUAGE, else by the display
+// language.
+std::vector<std::string> ReaderOf(const std::string& code) {
+#ifdef _WIN32
+    return {"LANGUAGE=" + code};
+#else
+    std::string country = code;
+    for (char& c : country)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return {"LANG=" + code + "_" + country + ".UTF-8"};
+#endif
+}
+
+RunOptions WithLocale(const std::vector<std::string>& locale) {
+    RunOptions options;
+    options.locale = locale;
+    return options;
+}
+
+// The test's texts in a language while it lives.
+struct InLanguage {
+    explicit InLanguage(const std::string& code) { SetLanguage({code}); }
+    ~InLanguage() { SetLanguage({"en"}); }
+};
+
+TEST(Sv4ToolLanguage, HelpAndMessagesAreInThePlayersLanguage) {
+    TempDir dir;
+    const std::string english = Tool(dir, {"--help"}).out;
+    const std::string englishConvert = Tool(dir, {"convert", "--help"}).out;
+    if (OtherLanguages().empty())
+        GTEST_SKIP() << "no catalog is built in";
+    for (const std::string& code : OtherLanguages()) {
+        SCOPED_TRACE(code);
+        const RunOptions reader = WithLocale(ReaderOf(code));
+        const InLanguage language(code);
+        const Result help = Tool(dir, {"--help"}, reader);
+        EXPECT_EQ(help.code, 0);
+        EXPECT_NE(help.out, english);
+        EXPECT_EQ(help.out.rfind(std::string(Tr("Usage: sv4tool COMMAND [options] [FILE...]")) + "\n", 0), 0u)
+            << help.out;
+        for (const char* text :
+             {"Commands:", "Options:", "Shows the version.", "writes a synthetic saved game to try things on"})
+            EXPECT_TRUE(Contains(help.out, Tr(text))) << text << "\n" << help.out;
+
+        const Result convert = Tool(dir, {"convert", "--help"}, reader);
+        EXPECT_NE(convert.out, englishConvert);
+        EXPECT_EQ(convert.out.rfind(Format(Tr("Usage: sv4tool %1$s [options] %2$s"), "convert",
+                                           Tr("(-o OUT | -d DIR | --in-place) FILE...")) +
+                                        "\n",
+                                    0),
+                  0u)
+            << convert.out;
+
+        const Result unknown = Tool(dir, {"frobnicate"}, reader);
+        EXPECT_EQ(unknown.code, 2);
+        EXPECT_EQ(unknown.err, "sv4tool: " + Format(Tr("unknown command '%s'"), "frobnicate") + "\n" +
+                                   Format(Tr("Try '%s --help' for more."), "sv4tool") + "\n");
+        const Result twoOutputs = Tool(dir, {"convert", "-o", "a.SV4", "-d", "out", "p.SV4"}, reader);
+        EXPECT_EQ(twoOutputs.code, 2);
+        EXPECT_EQ(twoOutputs.err, "sv4tool convert: " + std::string(Tr("choose one of -o, -d and --in-place")) + "\n" +
+                                      Format(Tr("Try '%s --help' for more."), "sv4tool convert") + "\n");
+    }
+}
+
+// The language is the environment's, by gettext's rules: LANGUAGE's list
+// first, unless the locale is C; else LC_ALL, LC_MESSAGES, LANG.
+TEST(Sv4ToolLanguage, TheEnvironmentChoosesIt) {
+    const std::vector<std::string> others = OtherLanguages();
+    if (std::find(others.begin(), others.end(), "de") == others.end())
+        GTEST_SKIP() << "no German catalog is built in";
+    const struct {
+        std::vector<std::string> locale;
+        const char* language;
+    } cases[] = {
+        {{}, "en"},
+#ifdef _WIN32
+        {{"LANGUAGE=xx:de"}, "de"},
+        {{"LANGUAGE=en:de"}, "en"},
+#else
+        {{"LANG=en_US.UTF-8", "LANGUAGE=xx:de"}, "de"},
+        {{"LANG=de_DE.UTF-8", "LANGUAGE=en:de"}, "en"},
+        // As in gettext: no locale, or a C locale, means English, whatever
+        // LANGUAGE says.
+        {{"LANGUAGE=de"}, "en"},
+        {{"LANG=C"}, "en"},
+        {{"LANG=de_DE.UTF-8"}, "de"},
+        {{"LANG=de_AT.UTF-8", "LC_MESSAGES=C"}, "en"},
+        {{"LANG=C", "LC_MESSAGES=de_DE.UTF-8"}, "de"},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=C"}, "en"},
+        {{"LANG=en_GB.UTF-8", "LANGUAGE=de"}, "de"},
+        {{"LANG=C", "LANGUAGE=de"}, "en"},
+#endif
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& v : c.locale)
+            name += v + " ";
+        SCOPED_TRACE(name);
+        const InLanguage language(c.language);
+        const Result help = Tool(dir, {"--help"}, WithLocale(c.locale));
+        EXPECT_EQ(help.out.rfind(std::string(Tr("Usage: sv4tool COMMAND [options] [FILE...]")) + "\n", 0), 0u)
+            << help.out;
+        EXPECT_TRUE(Contains(help.out, Tr("Commands:"))) << help.out;
+    }
+}
+
+// A script reads the same JSON in every language: keys, values and the
+// messages it carries, and standard error says what the JSON does.
+TEST(Sv4ToolLanguage, JsonIsEnglishInEveryLanguage) {
+    TempDir dir;
+    ASSERT_EQ(Tool(dir, {"sample", "-o", "Forest.SV4"}).code, 0);
+    Bytes cut = *ReadFile(dir / "Forest.SV4");
+    cut.resize(cut.size() - 1346);
+    WriteFile(dir / "Cut.SV4", cut);
+    WriteFile(dir / "Notes.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
+    Bytes damaged = *ReadFile(dir / "Forest.SV4");
+    damaged[damaged.size() - 1] ^= 0xFF;
+    WriteFile(dir / "Damaged.SV4", damaged);
+    const std::vector<std::vector<std::string>> runs = {
+        {"info", "--json", "Forest.SV4", "Cut.SV4", "Notes.txt", "Damaged.SV4", "missing.SV4", ""},
+        {"info", "--json", "Cut.SV4"},
+        {"info", "Forest.SV4", "--json", "missing.SV4"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.size());
+        const Result english = Tool(dir, run);
+        EXPECT_EQ(english.code, 1);
+        EXPECT_FALSE(english.out.empty());
+        for (const std::string& code : AvailableLanguages()) {
+            SCOPED_TRACE(code);
+            const Result other = Tool(dir, run, WithLocale(ReaderOf(code)));
+            EXPECT_EQ(other.code, english.code);
+            EXPECT_EQ(other.out, english.out);
+            EXPECT_EQ(other.err, english.err);
+        }
+    }
 }
 
 // --------------------------------------------------------- decode, encode

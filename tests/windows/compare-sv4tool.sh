@@ -16,6 +16,10 @@ fi
 export WINEDEBUG=-all
 # Wine turns the arguments into wide characters by the locale: UTF-8.
 export LC_ALL=C.UTF-8
+# English on both sides, whatever language the machine's user reads: the
+# C locale makes Wine's display language English, and sv4tool.exe would
+# still follow a LANGUAGE.
+unset LANGUAGE
 
 rm -rf "$scratch"
 mkdir -p "$scratch/linux" "$scratch/windows" "$scratch/results/linux" "$scratch/results/windows"

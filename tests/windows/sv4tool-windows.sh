@@ -6,6 +6,9 @@
 set -uo pipefail
 exe="$1" scratch="$2"
 export WINEDEBUG=-all LC_ALL=C.UTF-8
+# The texts expected are English: Wine's display language follows the C
+# locale, and sv4tool.exe would still follow a LANGUAGE.
+unset LANGUAGE
 rm -rf "$scratch" && mkdir -p "$scratch" && cd "$scratch" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

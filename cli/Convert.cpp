@@ -285,7 +285,7 @@ const CommandEntry& ConvertCommand() {
             // arguments name them; the options stay as they are.
             Tr("(-o OUT | -d DIR | --in-place) FILE..."),
             // TRANSLATORS: Edit > Scenery... and Save as the desktop
-            // program's menus say them.
+            // program's menus say them; at most 75 characters.
             Tr("applies scenery conversions, as Edit > Scenery... and Save do"),
             std::string(Tr(kDetailsHow)) + "\n" + Tr(kDetailsOutputs) + "\n" + Tr(kDetailsRefused),
             Options(),

@@ -171,6 +171,8 @@ const CommandEntry& InfoCommand() {
         return CommandEntry{
             // TRANSLATORS: FILE as the help's list of arguments names it.
             Tr("FILE..."),
+            // TRANSLATORS: the command's summary, in a column of the help beside
+            // its name: at most 75 characters.
             Tr("what a file holds: sizes, checksums, map, what the conversions would change"),
             std::string(Tr(kDetailsWhat)) + "\n" + Tr(kDetailsExit) + "\n" + Tr(kDetailsJson),
             {{{"json"}, "", Tr("Prints JSON for scripts.")}},

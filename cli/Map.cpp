@@ -107,7 +107,7 @@ std::string Details() {
     // TRANSLATORS: %s is the conversions' options ("--roads, --sphinx,
     // --mine-shaft or --repair"); the colour of their mark follows.
     t += Format(Tr("With %s:"), EitherSwitch()) + "\n";
-    t += "  " + std::string(mark) + "  " + Tr(kMarkLegend) + "\n";
+    t += "  " + std::string(mark) + "  " + MarkLegend() + "\n";
     // TRANSLATORS: below the mark's colour, under its words.
     t += std::string("           ") + Tr("(the whole square at --scale 1 or 2)") + "\n";
     t += Tr("With --after, each tile takes the colour of what they leave on it.\n"

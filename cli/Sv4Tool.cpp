@@ -86,6 +86,26 @@ std::string HelpEntry(const std::string& names, size_t width, const std::string&
     return text;
 }
 
+// text broken at its spaces into lines of at most 79 columns, each ended
+// by a newline; a word longer than a line keeps a line of its own.
+std::string Wrapped(const std::string& text) {
+    std::string lines, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && Columns(line) + 1 + Columns(word) > 79) {
+            lines += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return lines + line + "\n";
+}
+
 // -------------------------------------------------------------- running
 
 int UsageFailure(const std::string& command, const std::string& message) {
@@ -126,7 +146,7 @@ std::string CommandHelp(const char* name, const CommandEntry& c) {
     // (its usage in capitals, as its help names them). "options" may be
     // translated; sv4tool may not.
     std::string t = Format(Tr("Usage: sv4tool %1$s [options] %2$s"), name, c.arguments) + "\n";
-    t += "sv4tool " + std::string(name) + ": " + c.summary + ".\n\n" + Tr("Options:") + "\n";
+    t += Wrapped("sv4tool " + std::string(name) + ": " + c.summary + ".") + "\n" + Tr("Options:") + "\n";
     for (size_t i = 0; i < options.size(); ++i)
         t += HelpEntry(names[i], width, options[i]->description);
     if (c.files)

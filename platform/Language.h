@@ -73,9 +73,12 @@ std::string Format(std::string_view pattern, const Args&... args) {
 }
 
 // A value made once per language, for descriptions that hold translated
-// texts: make() is called the first time each language asks for it.
+// texts: make() is called the first time each language asks for it. The
+// values are kept per type of make, so make must be a lambda of its own:
+// two functions of one signature would share one value.
 template <class T, class Make>
 const T& PerLanguage(Make make) {
+    static_assert(!std::is_pointer_v<Make>, "PerLanguage takes a lambda: a function pointer's type is shared");
     static std::mutex lock;
     static std::map<std::string, T> made;
     const std::string language = CurrentLanguage();

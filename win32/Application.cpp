@@ -6,12 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <oleacc.h>
 
 #include "description/Program.h"
-#include "platform/Language.h"
 #include "platform/Win32Text.h"
 
 #include <map>
@@ -70,48 +67,6 @@ std::wstring Widen(const std::string& utf8) { return WideFromUtf8(utf8); }
 std::string Narrow(const std::wstring& utf16) { return Utf8FromWide(utf16); }
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
-
-namespace {
-
-// Windows' display languages as locale names ("de-DE"), most wanted first.
-std::vector<std::string> DisplayLanguages() {
-    std::vector<std::string> names;
-    ULONG count = 0, size = 0;
-    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
-        std::wstring list(size, L'\0');
-        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, list.data(), &size))
-            for (const wchar_t* name = list.c_str(); *name; name += wcslen(name) + 1)
-                names.push_back(Narrow(name));
-    }
-    if (names.empty()) {
-        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-        if (LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0)
-            names.push_back(Narrow(name));
-    }
-    return names;
-}
-
-// LANGUAGE read as gettext reads it, with the display language in the
-// place of the locale, which Windows does not keep in the environment.
-std::string g_displayLanguage;
-const char* LanguageEnvironment(const char* name) {
-    if (std::strcmp(name, "LANGUAGE") == 0)
-        return std::getenv(name);
-    if (std::strcmp(name, "LANG") == 0 && !g_displayLanguage.empty())
-        return g_displayLanguage.c_str();
-    return nullptr;
-}
-
-} // namespace
-
-std::vector<std::string> PreferredLanguages() {
-    const std::vector<std::string> display = DisplayLanguages();
-    g_displayLanguage = display.empty() ? "" : display.front();
-    std::vector<std::string> wanted = LanguagesFromEnvironment(LanguageEnvironment);
-    if (display.size() > 1)
-        wanted.insert(wanted.end(), display.begin() + 1, display.end());
-    return wanted;
-}
 
 UINT DpiOf(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace qmv {
 
@@ -13,11 +12,6 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
 HINSTANCE Instance();
-
-// The player's languages, most wanted first, for SetLanguage: the list in
-// LANGUAGE where it is set (the way to choose another, "de" or "fr:de"),
-// then Windows' display languages.
-std::vector<std::string> PreferredLanguages();
 
 // The windows are laid out in pixels at 96 dpi and scaled for the dpi of
 // the monitor they are on.

@@ -14,6 +14,7 @@
 #include "platform/FileNames.h"
 #include "platform/Files.h"
 #include "platform/Language.h"
+#include "platform/UserLanguage.h"
 #include "savegame/Progress.h"
 #include "win32/About.h"
 #include "win32/Application.h"
@@ -121,13 +122,9 @@ bool TFileDialog::Execute(HWND owner) {
             RefuseUnsavableTarget(ToPath(named));
             path = named;
             if ((Options & OFN_OVERWRITEPROMPT) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                // TRANSLATORS: the question Windows' own save dialog asks, in
-                // its words; %s is the file's name.
-                const std::wstring question = WindowsLines(
-                    Format(Tr("%s already exists.\nDo you want to replace it?"), DisplayFileName(Narrow(path))));
-                // TRANSLATORS: the caption of that question, as Windows has it.
-                const std::wstring caption = Widen(Tr("Confirm Save As"));
-                if (MessageBoxW(owner, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+                const std::wstring question =
+                    Widen(std::string(DisplayFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
+                if (MessageBoxW(owner, question.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
                     IDYES) {
                     FileName = path;
                     continue;
@@ -653,7 +650,7 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 int RunProgram(const std::filesystem::path& fileToOpen) {
     // Before any text is made. The system's own dialogs and buttons follow
     // Windows' language themselves.
-    SetLanguage(PreferredLanguages());
+    SetLanguage(UserLanguages());
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     new TMainForm;

@@ -37,6 +37,7 @@
 #include "document/Inspect.h"
 #include "platform/Language.h"
 #include "platform/MemoryStream.h"
+#include "platform/UserLanguage.h"
 #include "platform/Win32Text.h"
 #include "testkit/SavedGameBuilder.h"
 #include "win32/main.h"
@@ -193,7 +194,7 @@ int Texts(const std::string& code) {
     // here as the program builds them, in the language the program's way
     // of choosing gives in this environment.
     qmv::SetLanguage({"en"});
-    if (qmv::SetLanguage(qmv::PreferredLanguages()) != code) {
+    if (qmv::SetLanguage(qmv::UserLanguages()) != code) {
         std::fprintf(stderr, "the user's languages here choose %s, not %s\n", qmv::CurrentLanguage().c_str(),
                      code.c_str());
         return 1;

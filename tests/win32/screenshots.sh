@@ -48,7 +48,7 @@ capture() {
     local id="$1" out="$2"
     # The pointer away from the windows, so no tool tip shows.
     xdotool mousemove $((790 * DPI / 96)) $((590 * DPI / 96))
-    TIMEOUT=10 poll has_window "$(xdotool getwindowname "$id")" || fail "the window to capture went away"
+    TIMEOUT=10 poll xdotool getwindowname "$id" > /dev/null 2>&1 || fail "the window to capture went away"
     # Painted: two captures in a row that agree.
     local previous="" now tries=50
     while [ "$tries" -gt 0 ]; do
@@ -78,6 +78,9 @@ if [ -n "$LANGUAGE_CODE" ]; then
     wait_window "$MAIN_TITLE" 60 > /dev/null
     title="$(QMV_CHECK_DESKTOP=qmv wine "$CHECK" run EditSceneryItem < /dev/null | tr -d '\r')" ||
         fail "the Edit Scenery dialog did not open"
+    # Wine names the X window in its own locale's characters: any letter
+    # beyond ASCII matches.
+    title="$(printf '%s' "$title" | LC_ALL=C sed 's/[^ -~][^ -~]*/.*/g')"
     dialog="$(wait_window "$title")"
     keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab Tab
     capture "$dialog" "$DOCS/windows-edit-scenery$SUFFIX.png"

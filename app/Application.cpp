@@ -1,9 +1,14 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QTranslator>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Pictures.h"
@@ -12,6 +17,7 @@
 #include "description/Program.h"
 #include "dialogs/EditScenery.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "qmv/Version.h"
 
 namespace qmv {
@@ -23,6 +29,34 @@ void KeepNoSettings() {
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
             QSettings::setPath(format, scope, QStringLiteral("/dev/null/qmv-keeps-no-settings"));
+}
+
+std::string SetLanguageFromEnvironment() {
+    return SetLanguage(LanguagesFromEnvironment([](const char* name) -> const char* { return std::getenv(name); }));
+}
+
+void UseToolkitLanguage(const std::string& language) {
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    const QString code = QString::fromStdString(language);
+    if (language != "en") {
+        auto* translator = new QTranslator(qApp);
+        if (translator->load(QLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        installed = translator;
+    }
+    // Dates and numbers in the file dialogs as the player writes them: the
+    // system's own where it speaks the language, else the language's.
+    const QLocale system = QLocale::system();
+    const bool systemSpeaksIt = system.language() == QLocale::C ? language == "en"
+                                                                : QLocale::languageToCode(system.language()) == code;
+    const QLocale locale = systemSpeaksIt ? system : QLocale(code);
+    QLocale::setDefault(locale);
+    QGuiApplication::setLayoutDirection(locale.textDirection());
 }
 
 void InitialiseApplication() {
@@ -76,8 +110,10 @@ void OpenFileArgument(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
     KeepNoSettings();
+    SetLanguageFromEnvironment();
     // Takes its own options (-platform and the like) out of argc and argv.
     QApplication application(argc, argv);
+    UseToolkitLanguage(CurrentLanguage());
     InitialiseApplication();
     CreateForms();
     MainForm->show();

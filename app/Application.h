@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <string>
 
 class QWidget;
 
@@ -11,6 +12,17 @@ namespace qmv {
 // nothing (the file dialogs' recent folders) is read or kept between runs.
 // Call before the application object is made.
 void KeepNoSettings();
+
+// The player's language, from the environment as gettext reads it
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG): call before any window or text
+// is made. Returns the language chosen.
+std::string SetLanguageFromEnvironment();
+
+// The toolkit's own texts (the file dialogs, the questions' buttons, the
+// context menus), its locale and its writing direction in language, a
+// code of AvailableLanguages(). Needs the application object; a second
+// call replaces what the first installed.
+void UseToolkitLanguage(const std::string& language);
 
 // Start-up before any window: the application title, the program's icon,
 // tool tips. Needs the application object.

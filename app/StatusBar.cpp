@@ -123,6 +123,17 @@ void Report(QAccessibleEvent& event, int child) {
 constexpr int kFrameTop = 2;
 constexpr int kGap = 2;
 
+// A text a little too long for its panel is narrowed rather than cut, as
+// far as this; it starts 2 pixels after the bevel and keeps 1 before it.
+constexpr int kNarrowest = 76;
+constexpr int kTextLeft = 2, kTextRight = 1;
+
+QFont NarrowedToFit(QFont font, const QString& text, int width) {
+    for (int stretch = 98; stretch >= kNarrowest && QFontMetrics(font).horizontalAdvance(text) > width; stretch -= 2)
+        font.setStretch(stretch);
+    return font;
+}
+
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 } // namespace
@@ -146,6 +157,13 @@ TRect TStatusBar::PanelRect(int index) const {
     const bool last = index + 1 == static_cast<int>(Panels.size());
     const int right = last ? width() - 1 : left + Panels[static_cast<size_t>(index)].Width;
     return {left + 1, kFrameTop + 1, right - 1, height() - 1};
+}
+
+int TStatusBar::PanelWidthFor(const QString& text) const {
+    QFont narrowest = font();
+    narrowest.setStretch(kNarrowest);
+    // The panel's inside is 2 pixels narrower than the panel.
+    return QFontMetrics(narrowest).horizontalAdvance(text) + kTextLeft + kTextRight + 2;
 }
 
 void TStatusBar::SetPanelText(int index, const QString& text) {
@@ -194,15 +212,10 @@ void TStatusBar::DrawPanel(QPainter& painter, int index, const TRect& rect) {
     painter.fillRect(inside, palette().color(QPalette::Button));
     if (panel.Text.isEmpty())
         return;
-    QRect textRect = inside.adjusted(2, 0, -1, 0);
-    QFont f = font();
-    // A text a little too long for its panel is narrowed rather than cut.
-    for (int stretch = 98; stretch >= 75 && QFontMetrics(f).horizontalAdvance(panel.Text) > textRect.width();
-         stretch -= 2)
-        f.setStretch(stretch);
+    const QRect textRect = inside.adjusted(kTextLeft, 0, -kTextRight, 0);
     painter.save();
     painter.setClipRect(inside);
-    painter.setFont(f);
+    painter.setFont(NarrowedToFit(font(), panel.Text, textRect.width()));
     painter.setPen(Qt::black);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, panel.Text);
     painter.restore();

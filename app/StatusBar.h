@@ -51,6 +51,10 @@ public:
     // Inside of a panel's bevel, in the bar's coordinates.
     TRect PanelRect(int index) const;
 
+    // The narrowest panel that shows text whole, narrowed as far as the bar
+    // narrows a text that is a little too long.
+    int PanelWidthFor(const QString& text) const;
+
     // Sets a panel's text and shows it at once, since a long operation
     // may be running on this thread.
     void SetPanelText(int index, const QString& text);

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
+#include <cmath>
 
 #include "app/Application.h"
 #include "app/FileDialogs.h"
@@ -101,6 +102,7 @@ TMainForm::TMainForm(QWidget* parent, const ProgramDescription& program) : QMain
     createSpeedPanel(client, program);
     createSummary(client);
     createStatusBar(client);
+    fitToTexts(program);
 
     // Fixed size: the client area, with the menu bar above it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -215,6 +217,39 @@ void TMainForm::createStatusBar(QWidget* client) {
     };
 }
 
+void TMainForm::fitToTexts(const ProgramDescription& program) {
+    // The hints and the phases of an edit in the first panel; a longer one
+    // widens it, and the window with it, so that the progress bar keeps
+    // its width.
+    std::vector<QString> shown;
+    for (const CommandEntry& c : program.commands) {
+        shown.push_back(QString::fromStdString(c.hint));
+        if (!c.button.empty())
+            shown.push_back(QString::fromStdString(LongHint(c.buttonHint)));
+    }
+    for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
+        shown.push_back(QString::fromUtf8(PhaseName(phase)));
+    shown.push_back(QString::fromUtf8(DoneText()));
+    int& first = StatusBar->Panels[0].Width;
+    const int designed = first;
+    for (const QString& text : shown)
+        first = std::max(first, StatusBar->PanelWidthFor(text));
+    // Every menu's title shows in the menu bar.
+    const int width = std::max(kClientWidth + first - designed, MainMenu->sizeHint().width());
+    if (width == kClientWidth)
+        return;
+    centralWidget()->setFixedSize(width, kClientHeight);
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedPanel, SummaryLabel, StatusBar})
+        w->resize(width, w->height());
+}
+
+void TMainForm::growSummary(int pixels) {
+    QWidget* client = centralWidget();
+    client->setFixedSize(client->width(), client->height() + pixels);
+    SummaryLabel->resize(SummaryLabel->width(), SummaryLabel->height() + pixels);
+    StatusBar->move(StatusBar->x(), StatusBar->y() + pixels);
+}
+
 TMainForm::~TMainForm() {
     SetRedrawProgressPainter({});
     HintTracker& hints = ApplicationHints();
@@ -245,18 +280,25 @@ void TMainForm::ShowDocumentState() {
         action->setEnabled(Doc.Enabled(id));
     // Laid out as the label lays out selectable text: a long file name is
     // cut until the whole summary fits, so its last line always shows.
-    const QRect area = SummaryLabel->contentsRect();
     QTextDocument probe;
     probe.setDocumentMargin(0);
     probe.setDefaultFont(SummaryLabel->font());
     QTextOption wrap(SummaryLabel->alignment());
     wrap.setWrapMode(QTextOption::WordWrap);
     probe.setDefaultTextOption(wrap);
-    const QString summary = QString::fromStdString(Doc.FittedSummary([&](const std::string& text) {
+    const auto fits = [&](const std::string& text) {
+        const QRect area = SummaryLabel->contentsRect();
         probe.setPlainText(QString::fromStdString(text));
         probe.setTextWidth(area.width());
         return probe.idealWidth() <= area.width() && probe.size().height() <= area.height();
-    }));
+    };
+    QString summary = QString::fromStdString(Doc.FittedSummary(fits));
+    if (!fits(summary.toStdString()) && probe.idealWidth() <= SummaryLabel->contentsRect().width()) {
+        // A translation too long even with the name cut: the window grows
+        // taller for it, and stays so.
+        growSummary(static_cast<int>(std::ceil(probe.size().height())) - SummaryLabel->contentsRect().height());
+        summary = QString::fromStdString(Doc.FittedSummary(fits));
+    }
     if (SummaryLabel->text() != summary)
         SummaryLabel->setText(summary);
     // Screen readers get the whole name.

@@ -100,6 +100,9 @@ private:
     void createSpeedPanel(QWidget* client, const ProgramDescription& program);
     void createSummary(QWidget* client);
     void createStatusBar(QWidget* client);
+    // Widens what a longer translation needs wider.
+    void fitToTexts(const ProgramDescription& program);
+    void growSummary(int pixels);
 
     // Runs a command inside the default error report, then shows the
     // document's title and command availability, also after a failure.

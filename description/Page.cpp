@@ -50,6 +50,8 @@ std::string WaitingText(const std::string& names) { return Format(Tr("Opens once
 std::string ReadingText(const std::string& name) { return Format(Tr("Reading %s\u2026"), name); }
 // TRANSLATORS: %s is a file name.
 std::string OpeningText(const std::string& name) { return Format(Tr("Opening %s\u2026"), name); }
+// TRANSLATORS: why a file cannot be opened, after "Cannot open file NAME: ".
+const char* GrewWhileReadReason() { return Tr("the file grew while it was read"); }
 
 std::string CopyHeading(const std::string& name, const std::string& copy) {
     // TRANSLATORS: a card's heading for the second file of one name: %1$s is

@@ -55,6 +55,9 @@ std::string WaitingText(const std::string& names);
 // into them.
 std::string ReadingText(const std::string& name);
 std::string OpeningText(const std::string& name);
+// Why a file could not be read: it grew while the page read it. (One that
+// became shorter says so in the file layer's words.)
+const char* GrewWhileReadReason();
 
 // A card's heading when a file of the same name is open already: the
 // second is "NAME (2)", and so on.

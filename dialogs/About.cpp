@@ -20,6 +20,10 @@ namespace {
 // The room for the labels beside the picture, in Panel1's coordinates.
 constexpr int kColumnLeft = 149;
 constexpr int kColumnRight = 277;
+// The least room between two labels, and under the last one: a pixel clear
+// of the panel's frame.
+constexpr int kLabelGap = 2;
+constexpr int kPanelPadding = 2;
 
 // Labels are sized to their text. The layout face is wider than the one the
 // box was drawn for, so a label keeps the centre of its designed place, and
@@ -73,8 +77,11 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     OKButton = new QPushButton(QString::fromStdString(About().ok), this);
     OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(120, 250, 65, 23);
     OKButton->setDefault(true);
+    OKButton->setGeometry(120, 250, 65, 23);
+    // A longer caption widens it about its middle.
+    const int missing = MissingTextWidth(OKButton);
+    OKButton->setGeometry(120 - missing / 2, 250, 65 + missing, 23);
     connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
 
     ProgramIcon = new QLabel(Panel1);
@@ -101,9 +108,28 @@ TAboutBox::TAboutBox(QWidget* parent)
     // Tab moves on to the next control, as in the rest of the box.
     Memo1->setTabChangesFocus(true);
 
+    fitLabels();
     setTabOrder(OKButton, Memo1);
     OKButton->setFocus();
     FormCreate();
+}
+
+void TAboutBox::fitLabels() {
+    // A label wrapped onto more lines than there is room for pushes the
+    // ones under it down; the panel then grows, and what is below it moves.
+    int bottom = 0;
+    for (QLabel* label : {ProductName, Version, Copyright, Author}) {
+        if (label->y() < bottom + kLabelGap)
+            label->move(label->x(), bottom + kLabelGap);
+        bottom = label->geometry().bottom() + 1;
+    }
+    const int grow = std::max(0, bottom + kPanelPadding - Panel1->height());
+    if (grow == 0)
+        return;
+    Panel1->resize(Panel1->width(), Panel1->height() + grow);
+    for (QWidget* below : std::initializer_list<QWidget*>{Memo1, OKButton})
+        below->move(below->x(), below->y() + grow);
+    setFixedSize(width(), height() + grow);
 }
 
 void TAboutBox::FormCreate() {

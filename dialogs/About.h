@@ -34,6 +34,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitLabels();
 };
 
 // The one instance, created by start-up.

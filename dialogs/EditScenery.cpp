@@ -20,23 +20,26 @@ constexpr int kClientHeight = 214;
 // The map's margins: level with the first box, and as far from the edges.
 constexpr int kMapTop = 16;
 constexpr int kMapMargin = 16;
-// The check boxes, one under the other.
-constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
+// The check boxes, one under the other, and the room kept right of them.
+constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24, kBoxRightMargin = 4;
+// OK and Cancel side by side, centred under the boxes.
+constexpr int kButtonTop = 180, kButtonWidth = 75, kButtonHeight = 25, kButtonGap = 5;
 
+// The layout face is wider than the one the dialog was drawn for, and a
+// translation may be longer still: a caption that would be cut off gets
+// the room it needs.
 QCheckBox* MakeCheckBox(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
     box->setFont(parent->font());
-    // The layout face is wider than the one the dialog was drawn for: a
-    // caption that would be cut off gets the room it needs.
-    width = std::max(width, std::min(box->sizeHint().width(), kClientWidth - left - 4));
-    box->setGeometry(left, top, width, height);
+    box->setGeometry(left, top, std::max(width, box->sizeHint().width()), height);
+    box->resize(box->width() + MissingTextWidth(box), height);
     return box;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top) {
+QPushButton* MakeButton(QWidget* parent, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setFont(parent->font());
-    button->setGeometry(left, top, 75, 25);
+    button->resize(kButtonWidth, kButtonHeight);
     return button;
 }
 
@@ -49,25 +52,34 @@ TEditSceneryDlg::TEditSceneryDlg(QWidget* parent)
     setWindowTitle(QString::fromUtf8(EditSceneryCaption()));
     setFont(LayoutFont());
 
-    // The designed area stays as it was; the map widens the dialog to its
-    // right, and makes it taller only where the map needs it.
     ParkMapPanel = new ParkMapView(this);
-    ParkMapPanel->Place(kClientWidth, kMapTop, ParkMapPanel->Side());
-    setFixedSize(kClientWidth + ParkMapPanel->Side() + kMapMargin,
-                 std::max(kClientHeight, kMapTop + ParkMapPanel->PlacedHeight() + kMapMargin / 2));
-
-    OKBtn = MakeButton(this, OKCaption(), 79, 180);
-    CancelBtn = MakeButton(this, CancelCaption(), 159, 180);
+    OKBtn = MakeButton(this, OKCaption());
+    CancelBtn = MakeButton(this, CancelCaption());
     OKBtn->setObjectName("OKBtn");
     CancelBtn->setObjectName("CancelBtn");
+    OKBtn->setDefault(true);
+    // The designed area keeps its size unless a caption needs more.
+    int areaWidth = kClientWidth;
     for (size_t i = 0; i < Conversions.size(); ++i) {
         const Conversion& c = Conversions[i];
         CheckBoxes[i] = MakeCheckBox(this, c.Caption(), kBoxLeft, kBoxTop + kBoxPitch * int(i), c.checkBoxWidth, 17);
         CheckBoxes[i]->setObjectName(c.checkBox);
         connect(CheckBoxes[i], &QCheckBox::toggled, this, [this] { ParkMapPanel->SetChosen(Options()); });
+        areaWidth = std::max(areaWidth, CheckBoxes[i]->geometry().right() + 1 + kBoxRightMargin);
     }
+    // Both buttons as wide as the wider caption needs.
+    const int buttonWidth = kButtonWidth + std::max(MissingTextWidth(OKBtn), MissingTextWidth(CancelBtn));
+    areaWidth = std::max(areaWidth, 2 * kBoxLeft + 2 * buttonWidth + kButtonGap);
+    const int buttonsLeft = (areaWidth - 2 * buttonWidth - kButtonGap) / 2;
+    OKBtn->setGeometry(buttonsLeft, kButtonTop, buttonWidth, kButtonHeight);
+    CancelBtn->setGeometry(buttonsLeft + buttonWidth + kButtonGap, kButtonTop, buttonWidth, kButtonHeight);
 
-    OKBtn->setDefault(true);
+    // The map to the right of the designed area widens the dialog, and
+    // makes it taller only where the map needs it.
+    ParkMapPanel->Place(areaWidth, kMapTop, ParkMapPanel->Side());
+    FitToMap();
+    ParkMapPanel->Resized = [this] { FitToMap(); };
+
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 
@@ -95,6 +107,12 @@ SceneryOptions TEditSceneryDlg::Options() const { return OptionsOfBoxes(CheckBox
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
     ParkMapPanel->SetMap(map, notice);
+}
+
+void TEditSceneryDlg::FitToMap() {
+    const QRect map = ParkMapPanel->geometry();
+    setFixedSize(map.right() + 1 + kMapMargin,
+                 std::max(kClientHeight, kMapTop + ParkMapPanel->PlacedHeight() + kMapMargin / 2));
 }
 
 void TEditSceneryDlg::setVisible(bool visible) {

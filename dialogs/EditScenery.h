@@ -41,6 +41,10 @@ public:
 
     void setVisible(bool visible) override;
     void reject() override;
+
+private:
+    // The map beside the designed area, its lines under it.
+    void FitToMap();
 };
 
 // The one instance, created by start-up.

@@ -1,10 +1,15 @@
 #include "dialogs/Layout.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace qmv {
 
@@ -12,6 +17,28 @@ QFont LayoutFont() {
     QFont font = QApplication::font();
     font.setPixelSize(11);
     return font;
+}
+
+int MissingTextWidth(const QAbstractButton* control) {
+    QStyleOptionButton option;
+    option.initFrom(control);
+    option.text = control->text();
+    option.icon = control->icon();
+    option.iconSize = control->iconSize();
+    const QStyle* style = control->style();
+    int room = 0;
+    if (auto* button = qobject_cast<const QPushButton*>(control)) {
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, control).width() -
+               style->pixelMetric(QStyle::PM_ButtonMargin, &option, control);
+    } else {
+        room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, control).width();
+    }
+    const int text = control->fontMetrics().size(Qt::TextShowMnemonic, control->text()).width();
+    return std::max(0, text - room);
 }
 
 void PlaceAtFirstShowing(QWidget* window) {

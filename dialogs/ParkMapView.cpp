@@ -45,7 +45,7 @@ int ParkMapView::Side() const {
     return static_cast<int>(std::ceil(kMapSide * PixelsPerTile() / devicePixelRatioF() - 1e-9));
 }
 
-int ParkMapView::PlacedHeight() const { return Side() + 4 + countsHeight_ + LineHeight(this); }
+int ParkMapView::PlacedHeight() const { return Side() + 4 + countsHeight_ + Notice->height(); }
 
 void ParkMapView::Place(int left, int top, int lineWidth) {
     const int side = Side();
@@ -57,6 +57,20 @@ void ParkMapView::Place(int left, int top, int lineWidth) {
     countsHeight_ = std::max(h, longest.height());
     Line->setGeometry(left, top + side + 4, lineWidth, countsHeight_);
     Notice->setGeometry(left, top + side + 4 + countsHeight_, lineWidth, h);
+    FitLines();
+}
+
+void ParkMapView::FitLines() {
+    const int before = PlacedHeight();
+    // A tile's line in a language that says it at greater length than the
+    // counts at their longest: the room it needs, from then on.
+    countsHeight_ = std::max(countsHeight_, Line->heightForWidth(Line->width()));
+    Line->resize(Line->width(), countsHeight_);
+    // Two lines for the notice, or as many as a longer one needs.
+    Notice->setGeometry(Notice->x(), Line->geometry().bottom() + 1, Notice->width(),
+                        std::max(LineHeight(this), Notice->heightForWidth(Notice->width())));
+    if (PlacedHeight() != before && Resized)
+        Resized();
 }
 
 void ParkMapView::SetMap(std::optional<ParkMap> map, const std::string& notice) {
@@ -80,6 +94,7 @@ void ParkMapView::SetChosen(const SceneryOptions& chosen) {
 
 void ParkMapView::ShowLines() {
     Line->setText(QString::fromStdString(lines_.Line()));
+    FitLines();
     setAccessibleDescription(QString::fromStdString(lines_.Description()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,7 @@ public:
     // The square at left, top; the two lines under it, width wide.
     void Place(int left, int top, int lineWidth);
     // The square's side in this widget's pixels, and the height of the
-    // square and both lines together.
+    // square and both lines together, which a long notice makes taller.
     int Side() const;
     int PlacedHeight() const;
 
@@ -44,6 +45,9 @@ public:
 
     QLabel* Line;
     QLabel* Notice;
+    // Runs when a longer line or notice has made PlacedHeight taller, or a
+    // shorter notice shorter again.
+    std::function<void()> Resized;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,6 +59,7 @@ protected:
 
 private:
     void ShowLines();
+    void FitLines();
     void ShowTileAt(QPointF position);
     void PointAt(std::optional<TilePosition> tile);
     // After the mark or the lines changed.

@@ -26,8 +26,12 @@ qmv_need_packages() {
     fi
 }
 
+# gettext builds the catalogs in; appstream and shared-mime-info bring the
+# rules by which it translates the metadata and the file type;
+# qt6-translations-l10n: the toolkit's own texts (file dialogs, buttons) in
+# the player's language, which the window loads at start.
 QMV_BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev libgl-dev fonts-dejavu-core libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev gettext)
+    libcli11-dev nlohmann-json3-dev libstb-dev libtiff-dev gettext appstream shared-mime-info qt6-translations-l10n)
 # Only the tests need these.
 QMV_TEST_PACKAGES=(xvfb xauth xdotool clang libclang-rt-14-dev valgrind
     desktop-file-utils appstream shared-mime-info dpkg-dev file binutils

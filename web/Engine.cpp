@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -26,6 +27,7 @@
 #include "document/Inspect.h"
 #include "document/ParkMap.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "platform/MemoryStream.h"
 #include "savegame/Progress.h"
 
@@ -124,7 +126,28 @@ using namespace qmv::web;
 
 extern "C" {
 
-// The designed texts the page shows.
+// The language of every text from here on. preferences: one a line, best
+// first (the page's lang parameter or the player's choice, then the
+// browser's languages). The answer names the language chosen and every
+// language there is, each with its name in itself.
+EMSCRIPTEN_KEEPALIVE const char* qmv_set_language(const char* preferences) {
+    std::vector<std::string> list;
+    const std::string text = preferences;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at)
+            list.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    Json j;
+    j["language"] = SetLanguage(list);
+    j["languages"] = Json::array();
+    for (const std::string& code : AvailableLanguages())
+        j["languages"].push_back({{"code", code}, {"name", LanguageName(code)}});
+    return Answer(j);
+}
+
+// The designed texts the page shows, in the language set last.
 EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     const ProgramDescription& program = Program();
     const CommandEntry* open = program.Find(command::Open);
@@ -170,6 +193,8 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
     j["waiting"] = page::WaitingText("{names}");
     j["reading"] = page::ReadingText(name);
     j["opening"] = page::OpeningText(name);
+    j["grewWhileRead"] = page::GrewWhileReadReason();
+    j["shrankWhileRead"] = BecameShorter();
     j["copyHeading"] = page::CopyHeading(name, "{copy}");
     j["closeLabel"] = page::CloseLabel(name);
     j["notConverted"] = page::NotConvertedText(name);
@@ -182,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_texts() {
 
 // Opens a file's bytes under the name it had: the answer holds its id and
 // what the window would show for it, or the error that kept it from opening.
+// data is null when the page had no memory for them.
 EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, const char* name) {
     try {
         auto f = std::make_unique<OpenFile>();
@@ -189,7 +215,10 @@ EMSCRIPTEN_KEEPALIVE const char* qmv_open(const uint8_t* data, size_t size, cons
         // A name that is no file's name is refused: a save under it could
         // not be written anywhere.
         if (f->name.empty() || f->name == "." || f->name == ".." || f->name.find('/') != std::string::npos)
-            ThrowCannotOpen(f->name, "no file has this name");
+            ThrowCannotOpen(f->name, NoFileName());
+        // The page found no memory for the bytes.
+        if (!data && size)
+            throw OutOfMemoryError();
         MemoryStream bytes;
         bytes.Assign(data, size);
         f->document.Initialise(ProgramTitle, page::NotSaved);

@@ -17,6 +17,32 @@
 
   const fill = (template, values) => template.replace(/\{(\w+)\}/g, (_, key) => values[key]);
 
+  // ---- The language: asked for at once; the engine chooses ----
+
+  const LANGUAGE_KEY = "qmv-language";
+
+  // Best first: the language the address asks for (?lang=fr), which is
+  // kept for the next visits, or the one kept from before; then the
+  // browser's. The engine takes the first it has, else English.
+  function languagePreferences() {
+    const asked = new URLSearchParams(location.search).get("lang");
+    let kept = null;
+    try {
+      if (asked) localStorage.setItem(LANGUAGE_KEY, asked);
+      kept = localStorage.getItem(LANGUAGE_KEY);
+    } catch (e) {
+      // No storage here (a private window, a page from disk that may not
+      // keep any): the address's choice holds for this visit.
+    }
+    return [asked || kept, ...(navigator.languages || [navigator.language])].filter(Boolean);
+  }
+
+  const preferences = languagePreferences();
+  // The English words the page was built with show at once; where another
+  // language may replace them, they wait for the engine's rather than
+  // flash by.
+  if (!/^en(-|$)/i.test(preferences[0] || "en")) document.documentElement.dataset.texts = "pending";
+
   // ---- Drops: from the first moment, so that the browser never opens a
   // dropped file itself and leaves the page ----
 
@@ -387,12 +413,12 @@
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      if (at + value.length > bytes.length) throw new Error("the file grew while it was read");
+      if (at + value.length > bytes.length) throw new Error(texts.grewWhileRead);
       bytes.set(value, at);
       at += value.length;
       showProgress(null, at / bytes.length);
     }
-    if (at !== bytes.length) throw new Error("the file shrank while it was read");
+    if (at !== bytes.length) throw new Error(texts.shrankWhileRead);
     return bytes.buffer;
   }
 
@@ -639,6 +665,31 @@
     for (const [file, name] of members) await delivered(file, name, 2, zip);
   }
 
+  // ---- The language chosen ----
+
+  // The page's own elements, its manifest and the choice of language, in
+  // the language the engine chose.
+  function showLanguage({ language, languages }) {
+    document.documentElement.lang = language;
+    for (const e of document.querySelectorAll("[data-text]")) e.textContent = texts[e.dataset.text];
+    document.querySelector("link[rel=manifest]").href = "manifest." + language + ".webmanifest";
+    if (languages.length < 2) return;
+    const choice = element("ul");
+    for (const { code, name } of languages) {
+      const link = element("a", null, name);
+      link.href = "?lang=" + encodeURIComponent(code);
+      link.lang = code;
+      link.hreflang = code;
+      if (code === language) link.setAttribute("aria-current", "true");
+      const item = element("li");
+      item.append(link);
+      choice.append(item);
+    }
+    const nav = $("languages");
+    nav.append(choice);
+    nav.hidden = false;
+  }
+
   // ---- Start ----
 
   async function start() {
@@ -667,7 +718,13 @@
       event.returnValue = texts.leavePrompt;
     });
     startEngine();
-    texts = await call("texts");
+    try {
+      const language = await call("language", { preferences });
+      texts = await call("texts");
+      showLanguage(language);
+    } finally {
+      delete document.documentElement.dataset.texts;
+    }
     buildBoxes();
     chooser.accept = texts.chooserTypes;
     openButton.title = texts.openHint;

@@ -41,15 +41,19 @@ function qmvEngineMain(scope) {
   }
 
   const operations = {
+    language({ preferences }) {
+      return { result: withText(preferences.join("\n"), (p) => json(engine._qmv_set_language(p))) };
+    },
     texts() {
       return { result: json(engine._qmv_texts()) };
     },
     open({ name, bytes }) {
       const data = new Uint8Array(bytes);
+      // Where there is no memory for the bytes, the engine says so in the
+      // windows' words.
       const pointer = engine._malloc(Math.max(1, data.length));
-      if (!pointer) return { result: { error: "Out of memory." } };
       try {
-        engine.HEAPU8.set(data, pointer);
+        if (pointer) engine.HEAPU8.set(data, pointer);
         return { result: withText(name, (n) => json(engine._qmv_open(pointer, data.length, n))) };
       } finally {
         engine._free(pointer);

@@ -1,13 +1,17 @@
 ; The Windows installer: per user, no administrator rights. The window
 ; program is offered under "Open with" for .SV4 and .TD4; the game keeps
 ; its own association (the default program of those files).
+; It speaks English and every language of the catalogs: it asks which at
+; the start, and the uninstaller speaks the one chosen.
 ; makensis -DVERSION=x -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe> -DICON=<program.ico>
+;          -DTEXTS=<installer-texts.nsh, the languages and the installer's own texts in them>
 
 Unicode true
 ; The default 32-bit stub does nothing under a 64-bit-only Wine.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
+!include "MUI2.nsh"
 
 !define APPNAME "QMV Save Game Modifier"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier"
@@ -19,14 +23,14 @@ SetCompressor /SOLID lzma
 ; Explorer reads its file associations again (SHCNE_ASSOCCHANGED).
 !define NOTIFY_ASSOCIATIONS "shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)"
 
+; The caption is each language's "Setup" around this name.
 Name "${APPNAME} ${VERSION}"
-Caption "${APPNAME} ${VERSION} Setup"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\${APPNAME}"
 InstallDirRegKey HKCU "${UNINSTKEY}" "InstallLocation"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -38,15 +42,33 @@ VIAddVersionKey "FileDescription" "${APPNAME} Setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "LegalCopyright" ""
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The language chosen is kept with the uninstall entry, and goes with it.
+!define MUI_LANGDLL_REGISTRY_ROOT HKCU
+!define MUI_LANGDLL_REGISTRY_KEY "${UNINSTKEY}"
+!define MUI_LANGDLL_REGISTRY_VALUENAME "Installer Language"
+; A Unicode installer shows every language on any system's code page.
+!define MUI_LANGDLL_ALLLANGUAGES
+!include /CHARSET=UTF8 "${TEXTS}"
+!insertmacro MUI_RESERVEFILE_LANGDLL
+
+Function .onInit
+  !insertmacro MUI_LANGDLL_DISPLAY
+FunctionEnd
+
+Function un.onInit
+  !insertmacro MUI_UNGETLANGUAGE
+FunctionEnd
 
 Section "Install"
   SetShellVarContext current
   SetOutPath "$INSTDIR"
   File "${STAGE}/README.txt"
+  File "${STAGE}/README.*.txt"
 !if /FileExists "${STAGE}/sv4tool.exe"
   File "${STAGE}/sv4tool.exe"
 !endif
@@ -56,7 +78,7 @@ Section "Install"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\${WINDOWEXE}"
   ; "Open with" only: the default value of .SV4 and .TD4, the program that
   ; a double click starts, is left to the game.
-  WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "Saved park"
+  WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "$(SavedPark)"
   WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\${WINDOWEXE},0"
   WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\${WINDOWEXE}" "%1"'
   WriteRegStr HKCU "${CLASSES}\Applications\${WINDOWEXE}" "FriendlyAppName" "${APPNAME}"
@@ -71,6 +93,8 @@ Section "Install"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME}"
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTKEY}" "Publisher" "${PUBLISHER}"
+  ; The pages keep it only when they end; a silent install, here.
+  WriteRegStr HKCU "${UNINSTKEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
   ; In KB, as Settings > Apps shows it.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
@@ -111,11 +135,9 @@ check_running:
   Call un.Running
   StrCmp $R1 1 running not_running
 running:
-  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-    "$R3 is still running. Close it, then choose Retry to remove ${APPNAME}." \
-    /SD IDCANCEL IDRETRY check_running
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(StillRunning)" /SD IDCANCEL IDRETRY check_running
   SetErrorLevel 2
-  Abort "$R3 is still running; nothing was removed."
+  Abort "$(NothingRemoved)"
 not_running:
   ; The folder goes last: once it is gone, so is everything else.
   DeleteRegKey HKCU "${UNINSTKEY}"
@@ -133,6 +155,7 @@ not_running:
   Delete "$INSTDIR\${WINDOWEXE}"
   Delete "$INSTDIR\sv4tool.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\README.??.txt"
   Delete "$INSTDIR\Uninstall.exe"
   ; Only if empty: whatever the player put there stays.
   RMDir "$INSTDIR"

@@ -1377,7 +1377,9 @@ private slots:
                 auto* view = d->findChild<QAbstractItemView*>("listView");
                 QVERIFY(view);
                 QAbstractItemModel* model = view->model();
-                QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+                // The dialog lists the folder on a thread of its own, which a
+                // loaded machine may keep waiting for seconds.
+                QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(view->rootIndex()), 2, 30000);
                 QModelIndex odd;
                 for (int i = 0; i < model->rowCount(view->rootIndex()); ++i) {
                     const QModelIndex at = model->index(i, 0, view->rootIndex());
@@ -1395,7 +1397,7 @@ private slots:
                     auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
                     QVERIFY(buttons);
                     QPushButton* open = buttons->button(QDialogButtonBox::Open);
-                    QTRY_VERIFY(open && open->isEnabled());
+                    QTRY_VERIFY_WITH_TIMEOUT(open && open->isEnabled(), 30000);
                     open->click();
                 }
             });

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Language.h"
 #include "platform/MemoryStream.h"
 #include "scenery/Scenery.h"
 #include "testkit/SavedGameBuilder.h"
@@ -177,8 +179,10 @@ protected:
     }
 
     std::vector<std::string> Env() const {
+        // In English, whatever the machine's language.
         return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home_.Path().string(),
-                "XDG_RUNTIME_DIR=" + runtime_, "XDG_CONFIG_HOME=" + (home_ / ".config")};
+                "XDG_RUNTIME_DIR=" + runtime_, "XDG_CONFIG_HOME=" + (home_ / ".config"), "LC_ALL=C.UTF-8",
+                "LANGUAGE="};
     }
 
     // Runs xdotool with these arguments; returns what it printed.
@@ -229,6 +233,19 @@ protected:
         Xdotool(args);
     }
     void Type(const std::string& text) { Xdotool({"type", "--delay", "10", text}); }
+    // A path typed into a file dialog and Return: on a loaded machine the
+    // dialog may take keys before its name field is ready, or its completer
+    // may take the Return, so a dialog still open is given the path again.
+    void EnterPath(const std::string& dialog, const std::string& title, const std::string& path) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Focus(dialog);
+            Keys({"ctrl+a"});
+            Type(path);
+            Keys({"Return"});
+            if (WaitUntil([&] { return FindWindow(title, 200ms).empty(); }, 5s))
+                return;
+        }
+    }
 
     Child xvfb_;
     std::string display_;
@@ -265,9 +282,7 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     Keys({"alt+f", "o"});
     const std::string open = FindWindow("Open");
     ASSERT_FALSE(open.empty()) << "no Open dialog";
-    Focus(open);
-    Type(source);
-    Keys({"Return"});
+    EnterPath(open, "Open", source);
     ASSERT_TRUE(WaitUntil([&] { return Title(main) == "QMV Save Game Modifier - park"; }))
         << "title after Open: " << Title(main);
 
@@ -285,10 +300,7 @@ TEST_F(RealWindow, OpenEditSaveExit) {
     Keys({"alt+f", "s"});
     const std::string save = FindWindow("Save As");
     ASSERT_FALSE(save.empty()) << "no Save dialog";
-    Focus(save);
-    Keys({"ctrl+a"});
-    Type(target);
-    Keys({"Return"});
+    EnterPath(save, "Save As", target);
     ASSERT_TRUE(WaitUntil([&] { return Title(main) == "QMV Save Game Modifier - park roads"; }))
         << "title after Save: " << Title(main);
 
@@ -320,6 +332,40 @@ TEST_F(RealWindow, OpenEditSaveExit) {
         if (it->is_regular_file())
             kept.push_back(it->path().string());
     EXPECT_TRUE(kept.empty()) << "settings written: " << kept.front();
+}
+
+// Started as a German player starts it, the window speaks German: the Edit
+// menu opens with its German access key onto the German Edit Scenery dialog.
+TEST_F(RealWindow, SpeaksTheLanguageOfTheEnvironment) {
+    TempDir dir;
+    const std::string given = dir / "Given Park.SV4";
+    qmv::test::WriteFile(given, qmv::testkit::SavedGameBuilder().Encoded());
+    std::vector<std::string> env = Env();
+    std::erase_if(env, [](const std::string& e) { return e.starts_with("LC_ALL="); });
+    env.insert(env.end(), {"LC_ALL=", "LANG=de_DE.UTF-8"});
+    Child program({QMV_PROGRAM, given}, env);
+    ASSERT_TRUE(program.Started());
+    const std::string main = FindWindow("QMV Save Game Modifier.*Given Park.*");
+    ASSERT_FALSE(main.empty()) << "the main window did not appear on " << display_;
+    std::this_thread::sleep_for(300ms);
+
+    qmv::SetLanguage({"de"});
+    const std::string menu = qmv::Tr("&Edit");
+    const std::string title = qmv::Tr("Edit Scenery Dialog");
+    qmv::SetLanguage({"en"});
+    const size_t key = menu.find('&');
+    ASSERT_TRUE(key + 1 < menu.size() && std::isalpha(static_cast<unsigned char>(menu[key + 1]))) << menu;
+    Focus(main);
+    Keys({std::string("alt+") + char(std::tolower(static_cast<unsigned char>(menu[key + 1]))), "Return"});
+    const std::string edit = FindWindow(title);
+    ASSERT_FALSE(edit.empty()) << "no window titled " << title;
+    Focus(edit);
+    Keys({"Escape"});
+    Focus(main);
+    Keys({"alt+x"});
+    int exitCode = -1;
+    ASSERT_TRUE(program.Wait(15s, &exitCode)) << "the program did not end on Alt+X";
+    EXPECT_EQ(exitCode, 0);
 }
 
 } // namespace

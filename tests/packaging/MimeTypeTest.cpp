@@ -1,6 +1,7 @@
 // The file type as a desktop sees it: a shared-mime-info database built from
 // our entry alone, read through Qt's own lookup (the one the file dialogs use).
 
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QString>
@@ -55,10 +56,22 @@ TEST_F(SavedGameMimeType, OtherNamesAreNotSavedGames) {
 }
 
 TEST_F(SavedGameMimeType, DescribesItselfForFileManagers) {
+    QLocale::setDefault(QLocale(QLocale::English));
     const QMimeType type = QMimeDatabase().mimeTypeForName(QStringLiteral(QMV_MIME_TYPE));
     ASSERT_TRUE(type.isValid());
     EXPECT_EQ(type.comment(), QStringLiteral("QMV saved game"));
     EXPECT_TRUE(type.globPatterns().contains(QStringLiteral("*.sv4"))) << type.globPatterns().join(' ').toStdString();
+}
+
+// A file manager in one of the catalogs' languages names the files in it.
+TEST_F(SavedGameMimeType, NamesItselfInEveryLanguageOfTheCatalogs) {
+    for (const QString& language : QStringLiteral(QMV_LANGUAGES).split(' ', Qt::SkipEmptyParts)) {
+        QLocale::setDefault(QLocale(language));
+        const std::string comment = QMimeDatabase().mimeTypeForName(QStringLiteral(QMV_MIME_TYPE)).comment().toStdString();
+        EXPECT_FALSE(comment.empty()) << language.toStdString();
+        EXPECT_NE(comment, "QMV saved game") << language.toStdString() << " shows the English name";
+    }
+    QLocale::setDefault(QLocale(QLocale::English));
 }
 
 } // namespace

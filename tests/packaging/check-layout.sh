@@ -63,6 +63,22 @@ for binary in $(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$METAINFO"); do
 done
 grep -q "<screenshot" "$METAINFO" || fail "the metadata has no screenshot"
 
+# Every language of the catalogs: the launcher's name, description and
+# search words, the metadata's name, summary, each paragraph, list item and
+# screenshot caption, and the file type's name.
+count() { grep -o "$1" "$METAINFO" | wc -l; }
+for lang in $LANGUAGES; do
+    for k in Name GenericName Comment Keywords; do
+        [ -n "$(key "$k\\[$lang\\]")" ] || fail "the launcher has no $k[$lang]"
+    done
+    for element in name summary developer_name p li caption; do
+        english=$(count "<$element>")
+        translated=$(count "<$element xml:lang=\"$lang\">[^<]")
+        [ "$translated" -eq "$english" ] || fail "the metadata has $translated <$element> in $lang for $english in English"
+    done
+    grep -q "<comment xml:lang=\"$lang\">[^<]" "$MIMEXML" || fail "the file type has no name in $lang"
+done
+
 # Nothing else of ours, and nothing outside usr/.
 unexpected="$(cd "$ROOT" && find . -type f ! -path './usr/*' ! -path './var/lib/dpkg/*')"
 [ -z "$unexpected" ] || fail "files outside usr/: $unexpected"

@@ -1,7 +1,8 @@
 // The web edition in Debian's Chromium, served over http and opened from
 // disk. Run by scripts/test-web: node --test tests/web/ with
-// QMV_SITE (build-web/site), QMV_SV4TOOL (the Linux sv4tool), QMV_SHOTS
-// (where the screenshots go, or nothing) and NODE_PATH at the npm packages.
+// QMV_SITE (build-web/site), QMV_ENGINE (the engine for Node, whose texts
+// the page must show), QMV_SV4TOOL (the Linux sv4tool), QMV_SHOTS (where
+// the screenshots go, or nothing) and NODE_PATH at the npm packages.
 "use strict";
 const { test, before, after, describe } = require("node:test");
 const assert = require("node:assert/strict");
@@ -14,13 +15,14 @@ const { chromium } = require("playwright-core");
 const fflate = require("fflate");
 
 const SITE = process.env.QMV_SITE;
+const ENGINE = process.env.QMV_ENGINE;
 const SV4TOOL = process.env.QMV_SV4TOOL;
 const SHOTS = process.env.QMV_SHOTS || "";
 const ALL = 15; // all four boxes
 const BOXES = ["#choice-0", "#choice-1", "#choice-2", "#choice-3"];
 const SV4TOOL_FLAGS = ["--roads", "--sphinx", "--mine-shaft", "--repair"];
 
-let work, browser, server, origin;
+let work, browser, server, origin, engine;
 const requests = [];
 
 // ---- Files to open, and what sv4tool makes of them ----
@@ -56,6 +58,46 @@ function decodeBomb() {
   const file = path.join(work, "in", "Bomb.SV4");
   fs.writeFileSync(file, bytes);
   return file;
+}
+
+// ---- What the engine says in a language, under Node ----
+
+function engineAnswer(call, ...texts) {
+  const pointers = texts.map((t) => {
+    const size = engine.lengthBytesUTF8(t) + 1;
+    const p = engine._malloc(size);
+    engine.stringToUTF8(t, p, size);
+    return p;
+  });
+  try {
+    return JSON.parse(engine.UTF8ToString(call(...pointers)));
+  } finally {
+    pointers.forEach((p) => engine._free(p));
+  }
+}
+
+// { language, languages: [{ code, name }] }
+const engineLanguage = (code) => engineAnswer((p) => engine._qmv_set_language(p), code);
+const availableLanguages = () => engineLanguage("en").languages.map((l) => l.code);
+
+function engineTexts(code) {
+  assert.equal(engineLanguage(code).language, code);
+  return engineAnswer(() => engine._qmv_texts());
+}
+
+// The summary of a file's card, as the engine writes it in the language.
+function engineSummary(code, file) {
+  assert.equal(engineLanguage(code).language, code);
+  const bytes = fs.readFileSync(file);
+  const data = engine._malloc(bytes.length);
+  engine.HEAPU8.set(bytes, data);
+  try {
+    const state = engineAnswer((n) => engine._qmv_open(data, bytes.length, n), path.basename(file));
+    engine._qmv_close(state.id);
+    return state.summary;
+  } finally {
+    engine._free(data);
+  }
 }
 
 // ---- The browser ----
@@ -159,6 +201,8 @@ const launch = () =>
 before(async () => {
   assert.ok(SITE && fs.existsSync(path.join(SITE, "index.html")), "QMV_SITE must name the built site");
   assert.ok(SV4TOOL && fs.existsSync(SV4TOOL), "QMV_SV4TOOL must name sv4tool");
+  assert.ok(ENGINE && fs.existsSync(ENGINE), "QMV_ENGINE must name the engine for Node");
+  engine = await require(path.resolve(ENGINE))();
   work = fs.mkdtempSync(path.join(os.tmpdir(), "qmv-web-"));
   fs.mkdirSync(path.join(work, "in"));
   origin = "http://127.0.0.1:" + (await serve());
@@ -180,6 +224,7 @@ for (const where of ["http", "file"]) {
     test("open, summary, boxes, map, Edit scenery and Save, byte for byte as sv4tool", async () => {
       const page = await newPage(url());
       assert.equal(await page.getAttribute("html", "data-engine"), "worker");
+      assert.equal(await page.getAttribute("html", "lang"), "en");
       const file = sample(1, "Forest.SV4");
       await open(page, [file]);
       const c = card(page, "Forest.SV4");
@@ -461,6 +506,58 @@ for (const where of ["http", "file"]) {
       await page.context().close();
     });
 
+    test("in a German browser: every text of the page, a card's summary, <html lang> and the manifest in German; axe clean", async () => {
+      const [en, de] = [engineTexts("en"), engineTexts("de")];
+      assert.notEqual(de.open, en.open, "German is not English");
+      const page = await newPage(url(), { locale: "de-DE", bypassCSP: true });
+      assert.equal(await page.getAttribute("html", "lang"), "de");
+      assert.equal(await page.title(), de.title);
+      const shown = await page.locator("[data-text]").evaluateAll((es) => es.map((e) => [e.dataset.text, e.textContent]));
+      assert.deepEqual(shown, shown.map(([key]) => [key, de[key]]));
+      assert.equal(await page.getByRole("heading", { level: 2, name: de.conversionsHeading }).isVisible(), true);
+      assert.equal(await page.getByRole("button", { name: de.editScenery }).isVisible(), true);
+      assert.deepEqual((await page.locator("#boxes label").allInnerTexts()).map((l) => l.trim()), de.choices);
+      const file = sample(1, "Forest.SV4");
+      await open(page, [file]);
+      const c = card(page, "Forest.SV4");
+      assert.equal(await c.locator(".summary").innerText(), engineSummary("de", file));
+      assert.equal(await c.locator("details summary").innerText(), de.details);
+      if (where === "http") {
+        await page.waitForFunction(() => document.querySelector("canvas").dataset.options === "0");
+        await shot(page, "web-de.png");
+      }
+      const href = await page.locator("link[rel=manifest]").evaluate((l) => l.href);
+      assert.equal(path.basename(new URL(href).pathname), "manifest.de.webmanifest");
+      const manifest = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.de.webmanifest"), "utf8"));
+      assert.deepEqual([manifest.lang, manifest.name, manifest.description], ["de", de.title, de.choices.join(", ")]);
+      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await axeViolations(page), []);
+      await page.context().close();
+    });
+
+    test("?lang=fr: French, kept for the next visit; the choice of language on the page", async () => {
+      const [en, de, fr] = [engineTexts("en"), engineTexts("de"), engineTexts("fr")];
+      const page = await newPage(url() + "?lang=fr", { locale: "de-DE" });
+      const showing = async () => [await page.getAttribute("html", "lang"), await page.locator("#open").innerText()];
+      assert.deepEqual(await showing(), ["fr", fr.open]);
+      // Every language by its own name, the one shown marked.
+      const choice = await page.locator("#languages a").evaluateAll((links) =>
+        links.map((a) => [a.lang, a.textContent, a.getAttribute("aria-current")]));
+      assert.deepEqual(choice, engineLanguage("fr").languages.map((l) => [l.code, l.name, l.code === "fr" ? "true" : null]));
+      // The address without the parameter: the choice was kept.
+      await page.goto(url());
+      await page.waitForSelector("html[data-ready=yes]");
+      assert.deepEqual(await showing(), ["fr", fr.open]);
+      for (const [code, texts] of [["de", de], ["en", en]]) {
+        await page.locator("#languages a[lang=" + code + "]").click();
+        await page.waitForURL((u) => u.searchParams.get("lang") === code);
+        await page.waitForSelector("html[data-ready=yes]");
+        assert.deepEqual(await showing(), [code, texts.open]);
+      }
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+
     test("layout: one primary action, a drop area, the map growing on a wide screen; axe clean in every state", async () => {
       const page = await newPage(url(), { viewport: { width: 1400, height: 1000 }, bypassCSP: true });
       assert.deepEqual(await page.locator("button.primary").evaluateAll((b) => b.map((e) => e.id)), ["edit"]);
@@ -610,6 +707,53 @@ test("from disk without a worker, the page runs the engine itself", async () => 
   await context.close();
 });
 
+test("the first of the browser's languages the engine has, else English", async () => {
+  for (const [languages, expected] of [[["ja", "nl-BE", "de"], "nl"], [["ja", "en-GB", "fr"], "en"], [["ja"], "en"]]) {
+    const context = await browser.newContext();
+    await context.addInitScript((list) => Object.defineProperty(Navigator.prototype, "languages", { get: () => list }), languages);
+    const page = await context.newPage();
+    await page.goto(origin + "/");
+    await page.waitForSelector("html[data-ready=yes]");
+    assert.equal(await page.getAttribute("html", "lang"), expected, languages.join(" "));
+    assert.equal(await page.locator("#open").innerText(), engineTexts(expected).open);
+    await context.close();
+  }
+});
+
+test("the built English shows at once; a page in another language shows no words before the engine's", async () => {
+  for (const [locale, early] of [["en-US", "visible"], ["de-DE", "hidden"], ["ja-JP", "hidden"]]) {
+    const context = await browser.newContext({ locale });
+    await context.addInitScript(() => document.addEventListener("DOMContentLoaded", () => {
+      const h1 = document.querySelector("h1");
+      window.early = [document.documentElement.dataset.ready || "no", getComputedStyle(h1).visibility];
+    }));
+    const page = await context.newPage();
+    await page.goto(origin + "/");
+    await page.waitForSelector("html[data-ready=yes]");
+    assert.deepEqual(await page.evaluate(() => window.early), ["no", early], locale);
+    assert.equal(await page.locator("h1").evaluate((h1) => getComputedStyle(h1).visibility), "visible", locale);
+    await context.close();
+  }
+});
+
+test("without scripts: the page in English, and the no-script line in every language", async () => {
+  const context = await browser.newContext({ javaScriptEnabled: false });
+  const page = await context.newPage();
+  await page.goto(origin + "/");
+  const en = engineTexts("en");
+  assert.equal(await page.locator("h1").innerText(), en.title);
+  assert.equal(await page.locator("#open").isVisible(), true);
+  const lines = await page.locator("noscript p").evaluateAll((ps) => ps.map((p) => [p.lang, p.textContent]));
+  assert.deepEqual(lines, availableLanguages().map((code) => [code, engineTexts(code).noScript]));
+  await context.close();
+});
+
+test("the engine, given no bytes where the page found no memory for them, says so in the windows' words", () => {
+  engineLanguage("en");
+  const answer = engineAnswer((n) => engine._qmv_open(0, 1 << 20, n), "Big.SV4");
+  assert.deepEqual(answer, { error: "Out of memory while expanding memory stream." });
+});
+
 test("offline after the first visit", async () => {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
@@ -620,7 +764,7 @@ test("offline after the first visit", async () => {
   await context.setOffline(true);
   await page.reload();
   await page.waitForSelector("html[data-ready=yes]");
-  const manifest = await page.evaluate(() => fetch("manifest.webmanifest").then((r) => r.json()));
+  const manifest = await page.evaluate(() => fetch(document.querySelector("link[rel=manifest]").href).then((r) => r.json()));
   assert.equal(manifest.name, "QMV Save Game Modifier");
   assert.equal(manifest.icons[0].sizes, "256x256");
   const file = sample(5, "Offline.SV4");

@@ -3,10 +3,12 @@
 # the readme; the installer, run silently under Wine, puts the programs, the
 # Start-menu shortcut and the uninstall entry in place, the installed
 # sv4tool runs, and the uninstaller takes it all away again.
-#   check-packages.sh <zip> <setup.exe> <version>
+# In each other language of the installer, a silent install in that user
+# language writes its texts and the uninstaller takes them away again.
+#   check-packages.sh <zip> <setup.exe> <version> <installer-texts.nsh>
 # Exit 77 (skipped) when the packages were not built.
 set -euo pipefail
-zip="$1" setup="$2" version="$3"
+zip="$1" setup="$2" version="$3" texts="$4"
 if [ ! -f "$zip" ] || [ ! -f "$setup" ]; then
     echo "skipped: the packages are not built (scripts/package-windows builds them)"
     exit 77
@@ -34,7 +36,12 @@ wait_until() {
 top="qmv-save-game-modifier-$version"
 listing="$(unzip -Z1 "$zip" | sort)"
 echo "zip: $listing"
-for f in README.txt sv4tool.exe; do
+# The readme in English and in each language it was translated into.
+readmes=(README.txt)
+for readme in "$(dirname "$0")"/../../packaging/windows/README.*.txt; do
+    [ -f "$readme" ] && readmes+=("$(basename "$readme")")
+done
+for f in "${readmes[@]}" sv4tool.exe; do
     grep -qx "$top/$f" <<<"$listing" || fail "the zip lacks $top/$f"
 done
 window_in_zip=0
@@ -54,7 +61,9 @@ appdata="$(winepath -u "$(win_env APPDATA)" 2>/dev/null)"
 dir="$localappdata/Programs/QMV Save Game Modifier"
 shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/QMV Save Game Modifier.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QMV Save Game Modifier'
+# What a run that failed may have left, its remembered language too.
 rm -rf "$dir"
+wine reg delete "$key" /f >/dev/null 2>&1 || true
 classes='HKCU\Software\Classes'
 progid=QMV.SaveGameModifier.Park
 # The game's own association, which the installer must leave alone.
@@ -64,10 +73,28 @@ reg_value() { # reg_value KEY NAME: the data of one value ("" for the default), 
     wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -1
 }
 has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+# The default value of KEY in UTF-8: reg query prints in the console's code
+# page, an export is Unicode.
+reg_text() {
+    local file
+    file="$(mktemp --suffix=.reg)"
+    wine reg export "$1" "$(winepath -w "$file")" /y >/dev/null 2>&1 || true
+    # The key's own value comes before its subkeys'; awk reads to the end,
+    # so that no writer before it meets a closed pipe.
+    iconv -f UTF-16 -t UTF-8 "$file" 2>/dev/null | tr -d '\r' |
+        awk '!done && /^@="/ { done = 1; sub(/^@="/, ""); sub(/"$/, ""); gsub(/\\"/, "\""); gsub(/\\\\/, "\\"); print }'
+    rm -f "$file"
+}
 
-wine "$setup" /S </dev/null
-for f in sv4tool.exe README.txt Uninstall.exe; do
+# The silent install speaks the user's language: English here.
+LANG=C.UTF-8 LC_ALL=C.UTF-8 wine "$setup" /S </dev/null
+for f in sv4tool.exe "${readmes[@]}" Uninstall.exe; do
     [ -f "$dir/$f" ] || fail "not installed: $dir/$f"
+done
+# A translated readme carries the UTF-8 mark, without which older Notepads
+# take it for the system's code page.
+for f in "${readmes[@]:1}"; do
+    [ "$(head -c 3 "$dir/$f" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$f does not start with the UTF-8 mark"
 done
 if [ "$window_in_zip" = 1 ]; then
     [ -f "$dir/qmv-save-game-modifier.exe" ] || fail "the window program is not installed"
@@ -88,7 +115,19 @@ icon="$(dirname "$0")/../../win32/resources/qmv-save-game-modifier.ico"
 icon_part="$(od -An -tx1 -j $((6 + 16 * 5)) -N 256 "$icon" | tr -d ' \n')"
 grep -q "$icon_part" <(od -An -tx1 -v "$setup" | tr -d ' \n') || fail "the installer does not carry the program's icon"
 
+# The installer's own text for LANGUAGE_CODE ("" for English) and KEY, as
+# the build wrote it for NSIS.
+installer_text() {
+    local nsis=ENGLISH
+    [ -z "$1" ] || nsis="$(sed -n "s/^!insertmacro MUI_LANGUAGE \"\(.*\)\" ; $1\r*$/\1/p" "$texts" | tr a-z A-Z)"
+    sed -n "s/^LangString $2 \${LANG_$nsis} \"\(.*\)\"\r*$/\1/p" "$texts" | sed 's/\$\\"/"/g'
+}
+uninstall_language() { reg_value "$key" "Installer Language"; }
+[ "$(uninstall_language)" = 1033 ] || fail "the uninstaller will not speak English, but language $(uninstall_language)"
+
 if [ "$window_in_zip" = 1 ]; then
+    [ "$(reg_text "$classes\\$progid")" = "$(installer_text "" SavedPark)" ] ||
+        fail "the file type's name is '$(reg_text "$classes\\$progid")', not the English one"
     # "Open with" for both kinds of park, and nothing more.
     windir="$(winepath -w "$dir" 2>/dev/null | tr -d '\r')"
     [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the installer took over the game's .SV4 association"
@@ -98,23 +137,28 @@ if [ "$window_in_zip" = 1 ]; then
         has_value "$classes\Applications\qmv-save-game-modifier.exe\SupportedTypes" ".$ext" ||
             fail "the application entry does not list .$ext"
     done
-    for key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
-        command="$(reg_value "$key\shell\open\command" "")"
-        [ "$command" = "\"$windir\\qmv-save-game-modifier.exe\" \"%1\"" ] || fail "open command under $key: '$command'"
+    for class_key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+        command="$(reg_value "$class_key\shell\open\command" "")"
+        [ "$command" = "\"$windir\\qmv-save-game-modifier.exe\" \"%1\"" ] || fail "open command under $class_key: '$command'"
     done
 fi
 
-# The readme's sv4tool lines, run as the player would type them in the
-# folder of a park.
-players="$(mktemp -d)"
-wine "$dir/sv4tool.exe" sample -o "$players/My Park.SV4" </dev/null >/dev/null
-grep -a '^    "%LOCALAPPDATA%\|^    mkdir ' "$dir/README.txt" | tr -d '\r' | sed 's/$/\r/' >"$players/readme.bat"
-[ "$(grep -c sv4tool "$players/readme.bat")" -ge 3 ] || fail "the readme gives no sv4tool lines: $(cat "$players/readme.bat")"
-(cd "$players" && wine cmd /c readme.bat </dev/null >readme.out 2>&1) || true
-grep -q 'sound saved game' "$players/readme.out" || fail "the readme's info line did not run: $(cat "$players/readme.out")"
-[ -f "$players/converted/My Park.SV4" ] || fail "the readme's convert line wrote nothing: $(cat "$players/readme.out")"
-grep -q '^Usage: sv4tool' "$players/readme.out" || fail "the readme's --help line did not run"
-rm -rf "$players"
+# Each readme's sv4tool lines, run as the player would type them in the
+# folder of a park, with the park and folder names of its language.
+for readme in "${readmes[@]}"; do
+    players="$(mktemp -d)"
+    grep -a '^    "%LOCALAPPDATA%\|^    mkdir ' "$dir/$readme" | tr -d '\r' | sed 's/$/\r/' >"$players/readme.bat"
+    [ "$(grep -c sv4tool "$players/readme.bat")" -ge 3 ] || fail "$readme gives no sv4tool lines: $(cat "$players/readme.bat")"
+    park="$(sed -n 's/.*sv4tool" info "\(.*\.SV4\)".*/\1/p' "$players/readme.bat")"
+    folder="$(sed -n 's/^    mkdir \([^ ]*\)\r$/\1/p' "$players/readme.bat")"
+    [ -n "$park" ] && [ -n "$folder" ] || fail "$readme names no park for info or no folder for convert"
+    wine "$dir/sv4tool.exe" sample -o "$players/$park" </dev/null >/dev/null
+    (cd "$players" && wine cmd /c readme.bat </dev/null >readme.out 2>&1) || true
+    grep -q 'sound saved game' "$players/readme.out" || fail "$readme: the info line did not run: $(cat "$players/readme.out")"
+    [ -f "$players/$folder/$park" ] || fail "$readme: the convert line wrote nothing: $(cat "$players/readme.out")"
+    grep -q '^Usage: sv4tool' "$players/readme.out" || fail "$readme: the --help line did not run"
+    rm -rf "$players"
+done
 
 out="$(wine "$dir/sv4tool.exe" --version </dev/null | tr -d '\r')"
 echo "installed sv4tool.exe --version: $out"
@@ -137,7 +181,7 @@ if [ "$window_in_zip" = 1 ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev
     rm -f "$dir/../uninstall-now.bat"
     [ "$code" != 0 ] || fail "the uninstaller reported success while the program ran"
     echo "uninstalling while the program ran: exit $code"
-    for f in qmv-save-game-modifier.exe sv4tool.exe README.txt Uninstall.exe; do
+    for f in qmv-save-game-modifier.exe sv4tool.exe "${readmes[@]}" Uninstall.exe; do
         [ -f "$dir/$f" ] || fail "uninstalling while the program ran removed $f"
     done
     wine reg query "$key" >/dev/null 2>&1 || fail "uninstalling while the program ran removed the uninstall entry"
@@ -158,10 +202,27 @@ if [ "$window_in_zip" = 1 ]; then
     for ext in SV4 TD4; do
         if has_value "$classes\.$ext\OpenWithProgids" "$progid"; then fail "still under Open with for .$ext"; fi
     done
-    for key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
-        if wine reg query "$key" >/dev/null 2>&1; then fail "$key is still there"; fi
+    for class_key in "$classes\\$progid" "$classes\Applications\qmv-save-game-modifier.exe"; do
+        if wine reg query "$class_key" >/dev/null 2>&1; then fail "$class_key is still there"; fi
     done
     [ "$(reg_value "$classes\.SV4" "")" = TestGame.Park ] || fail "the uninstaller removed the game's .SV4 association"
 fi
+
+# Every other language: the user language picks it, the uninstaller keeps it.
+for lang in $(sed -n 's/^!insertmacro MUI_LANGUAGE ".*" ; \([A-Za-z_]*\)\r*$/\1/p' "$texts"); do
+    case "$lang" in *_*) locale="$lang" ;; *) locale="${lang}_$(tr a-z A-Z <<<"$lang")" ;; esac
+    LANG="$locale.UTF-8" LC_ALL="$locale.UTF-8" wine "$setup" /S </dev/null
+    [ -f "$dir/sv4tool.exe" ] || fail "the installer in $lang installed nothing"
+    [ "$(uninstall_language)" != 1033 ] || fail "the installer in $lang kept English for the uninstaller"
+    if [ "$window_in_zip" = 1 ]; then
+        name="$(reg_text "$classes\\$progid")"
+        [ "$name" = "$(installer_text "$lang" SavedPark)" ] || fail "the installer in $lang named the file type '$name'"
+    fi
+    LANG="$locale.UTF-8" LC_ALL="$locale.UTF-8" wine "$dir/Uninstall.exe" /S </dev/null
+    wait_until "the uninstaller in $lang to remove $dir" test ! -e "$dir"
+    if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller in $lang left the uninstall entry"; fi
+    echo "installed and uninstalled in $lang ($locale)"
+done
+
 wine reg delete "$classes\.SV4" /f >/dev/null 2>&1 || true
 echo "installed, ran and uninstalled"

@@ -19,6 +19,11 @@ enum : int { kPanel1 = 101, kProgramIcon, kMemo1 };
 // The room for the labels beside the picture, in Panel1's coordinates.
 constexpr int kColumnLeft = 147;
 constexpr int kColumnRight = 279;
+constexpr int kPanelHeight = 129;
+// The least room between two labels, and under the lowest one.
+constexpr int kLabelGap = 2;
+constexpr int kLabelMargin = 4;
+constexpr int kClientWidth = 298, kClientHeight = 280;
 
 // A multi-line edit box in a dialog closes the dialog on Escape; this box
 // has no cancel button, so Escape does nothing here either.
@@ -42,7 +47,7 @@ SIZE TextSize(HWND label, int wrapWidth) {
 
 } // namespace
 
-TAboutBox::TAboutBox(HWND owner) { CreateForm(owner, Widen(About().caption), 298, 280); }
+TAboutBox::TAboutBox(HWND owner) { CreateForm(owner, Widen(About().caption), kClientWidth, kClientHeight); }
 
 TAboutBox::~TAboutBox() {
     if (picture_)
@@ -82,37 +87,52 @@ void TAboutBox::FormCreate() {
 }
 
 // Labels are sized to their text and keep the centre of their designed
-// place; one too wide for the column beside the picture wraps onto two
-// lines around the middle of that place.
-void TAboutBox::PlaceLabel(HWND label, int left, int top, int width, int height) {
+// place; one too wide for the column beside the picture wraps around the
+// middle of that place, below the label above it (lowest: the lowest top
+// it may take). Returns its bottom edge.
+int TAboutBox::PlaceLabel(HWND label, int left, int top, int width, int height, int lowest) {
     const int columnLeft = S(kColumnLeft);
     const int columnWidth = S(kColumnRight) - columnLeft;
     const SIZE one = TextSize(label, 0);
     if (one.cx <= columnWidth) {
         const int x = std::clamp(S(left) + (S(width) - static_cast<int>(one.cx)) / 2, columnLeft,
                                  columnLeft + columnWidth - static_cast<int>(one.cx));
-        SetWindowPos(label, nullptr, x, S(top), one.cx, std::max<int>(S(height), one.cy), SWP_NOZORDER);
-        return;
+        const int y = std::max(S(top), lowest);
+        const int h = std::max<int>(S(height), one.cy);
+        SetWindowPos(label, nullptr, x, y, one.cx, h, SWP_NOZORDER);
+        return y + h;
     }
     const SIZE wrapped = TextSize(label, columnWidth);
-    SetWindowPos(label, nullptr, columnLeft, S(top) + S(height) / 2 - wrapped.cy / 2, columnWidth, wrapped.cy,
-                 SWP_NOZORDER);
+    const int y = std::max(S(top) + S(height) / 2 - static_cast<int>(wrapped.cy) / 2, lowest);
+    SetWindowPos(label, nullptr, columnLeft, y, columnWidth, wrapped.cy, SWP_NOZORDER);
+    return y + static_cast<int>(wrapped.cy);
 }
 
 void TAboutBox::Layout() {
-    Place(Panel1, 8, 8, 281, 129);
-    Place(OKButton, 120, 250, 65, 23);
-    Place(Memo1, 8, 160, 281, 81);
     HBITMAP picture = DrawAboutPicture(Dpi() / 96.0);
     SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
     if (picture_)
         DeleteObject(picture_);
     picture_ = picture;
     SetWindowPos(ProgramIcon, nullptr, S(8), S(8), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    PlaceLabel(ProductName, 152, 16, 121, 13);
-    PlaceLabel(Version, 176, 40, 59, 13);
-    PlaceLabel(Copyright, 168, 64, 71, 13);
-    PlaceLabel(Author, 168, 104, 81, 13);
+    int bottom = 0;
+    bottom = PlaceLabel(ProductName, 152, 16, 121, 13, bottom);
+    bottom = PlaceLabel(Version, 176, 40, 59, 13, bottom + S(kLabelGap));
+    bottom = PlaceLabel(Copyright, 168, 64, 71, 13, bottom + S(kLabelGap));
+    bottom = PlaceLabel(Author, 168, 104, 81, 13, bottom + S(kLabelGap));
+    // Labels that wrapped onto more lines than there is room for make the
+    // panel taller, and move what is below it down.
+    const int lower = std::max(0, bottom + S(kLabelMargin) - S(kPanelHeight));
+    SetWindowPos(Panel1, nullptr, S(8), S(8), S(281), S(kPanelHeight) + lower, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Memo1, nullptr, S(8), S(160) + lower, S(281), S(81), SWP_NOZORDER | SWP_NOACTIVATE);
+    // OK as designed, or wider about the same centre for a longer caption.
+    const int ok = std::max(S(65), WidthForText(OKButton, Dpi()));
+    SetWindowPos(OKButton, nullptr, S(120) - (ok - S(65)) / 2, S(250) + lower, ok, S(23),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE outer = OuterSize(S(kClientWidth), S(kClientHeight) + lower,
+                                 static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),
+                                 static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), false, Dpi());
+    SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TAboutBox::Command(int id, int) {

@@ -31,7 +31,7 @@ protected:
     void Command(int id, int code) override;
 
 private:
-    void PlaceLabel(HWND label, int left, int top, int width, int height);
+    int PlaceLabel(HWND label, int left, int top, int width, int height, int lowest);
     HBITMAP picture_ = nullptr;
 };
 

@@ -115,6 +115,59 @@ void ApplyLayoutFont(HWND window, UINT dpi) {
         reinterpret_cast<LPARAM>(font));
 }
 
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+namespace {
+
+bool HasClass(HWND window, const wchar_t* name) {
+    wchar_t found[32] = {};
+    GetClassNameW(window, found, 32);
+    return lstrcmpiW(found, name) == 0;
+}
+
+// A check box's square, as the system measures it.
+int CheckBoxSide() { return GetSystemMetrics(SM_CXMENUCHECK); }
+
+// Room beside a push button's text on either side, and between a check
+// box's square and its caption, at 96 dpi.
+constexpr int kButtonTextMargin = 8;
+constexpr int kBoxCaptionGap = 8;
+
+} // namespace
+
+SIZE TextExtent(HWND control, const std::wstring& text) {
+    const bool literal = HasClass(control, L"STATIC") && (GetWindowLongPtrW(control, GWL_STYLE) & SS_NOPREFIX);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_SINGLELINE | (literal ? DT_NOPREFIX : 0));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+int WidthForText(HWND control, UINT dpi) {
+    const int text = static_cast<int>(TextExtent(control, WindowText(control)).cx);
+    if (!HasClass(control, L"BUTTON"))
+        return text;
+    switch (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        return CheckBoxSide() + Scaled(kBoxCaptionGap, dpi) + text;
+    default:
+        return text + 2 * Scaled(kButtonTextMargin, dpi);
+    }
+}
+
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"QmvPanel";

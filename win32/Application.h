@@ -25,6 +25,15 @@ HFONT LayoutFont(UINT dpi);
 // Gives a window and all its children the layout font for dpi.
 void ApplyLayoutFont(HWND window, UINT dpi);
 
+// A window's text.
+std::wstring WindowText(HWND window);
+// The width and height of text on one line in a control's font; "&" marks
+// an access key unless the control shows it (SS_NOPREFIX).
+SIZE TextExtent(HWND control, const std::wstring& text);
+// How wide a control must be to show its own text whole at dpi: a push
+// button with its margins, a check box or radio button with its box.
+int WidthForText(HWND control, UINT dpi);
+
 // A panel: a plain child window with a bevel (DrawEdge's edge flags: 0 for
 // none). Commands and owner-draw requests of its children go on to the
 // window it belongs to; static text on it is black on the button face.

@@ -14,9 +14,15 @@ namespace {
 // The check boxes' ids, in table order; and where they stand.
 constexpr int kFirstBox = 101;
 constexpr int kBoxLeft = 24, kBoxTop = 16, kBoxPitch = 24;
+constexpr int kOKLeft = 79, kCancelLeft = 159, kButtonTop = 180, kButtonWidth = 75, kButtonHeight = 25;
+constexpr int kClientWidth = 313, kClientHeight = 214;
+// Between the boxes and the map, and right of the map.
+constexpr int kMapMargin = 16;
 } // namespace
 
-TEditSceneryDlg::TEditSceneryDlg(HWND owner) { CreateForm(owner, Widen(EditSceneryCaption()), 313, 214); }
+TEditSceneryDlg::TEditSceneryDlg(HWND owner) {
+    CreateForm(owner, Widen(EditSceneryCaption()), kClientWidth, kClientHeight);
+}
 
 void TEditSceneryDlg::CreateControls() {
     // Creation order is tab order.
@@ -30,35 +36,34 @@ void TEditSceneryDlg::CreateControls() {
     SetFocus(OKBtn);
 }
 
-// The dialog face may be wider than the one the dialog was drawn for: a
-// caption that would be cut off gets the room it needs, within the dialog.
-void TEditSceneryDlg::PlaceCheckBox(HWND box, int left, int top, int width, int height) {
-    wchar_t caption[128] = {};
-    GetWindowTextW(box, caption, 128);
-    HDC dc = GetDC(box);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
-    SIZE text{};
-    GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &text);
-    SelectObject(dc, old);
-    ReleaseDC(box, dc);
-    // The box itself and the gap before its caption.
-    const int needed = static_cast<int>(text.cx) + GetSystemMetrics(SM_CXMENUCHECK) + S(8);
-    const int w = std::max(S(width), std::min(needed, S(313 - 4) - S(left)));
-    SetWindowPos(box, nullptr, S(left), S(top), w, S(height), SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
+// Every control has its designed place; one whose text needs more room
+// (another language, a wider face) grows to the right, and what stands
+// beside it moves along: the buttons stay centred under the boxes, the
+// map to the right of the widest box.
 void TEditSceneryDlg::Layout() {
-    for (size_t i = 0; i < Conversions.size(); ++i)
-        PlaceCheckBox(CheckBoxes[i], kBoxLeft, kBoxTop + kBoxPitch * int(i), Conversions[i].checkBoxWidth, 17);
-    Place(OKBtn, 79, 180, 75, 25);
-    Place(CancelBtn, 159, 180, 75, 25);
-    // The designed area stays as it was; the map, whole device pixels per
-    // tile, widens the dialog to its right, and makes it taller only where
-    // it needs to.
-    constexpr int kClientWidth = 313, kClientHeight = 214, kMapTop = 16, kMapMargin = 16;
+    int area = S(kClientWidth);
+    for (size_t i = 0; i < Conversions.size(); ++i) {
+        const int width = std::max(S(Conversions[i].checkBoxWidth), WidthForText(CheckBoxes[i], Dpi()));
+        SetWindowPos(CheckBoxes[i], nullptr, S(kBoxLeft), S(kBoxTop + kBoxPitch * int(i)), width, S(17),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        area = std::max(area, S(kBoxLeft) + width + S(kMapMargin));
+    }
+    const int ok = std::max(S(kButtonWidth), WidthForText(OKBtn, Dpi()));
+    const int cancel = std::max(S(kButtonWidth), WidthForText(CancelBtn, Dpi()));
+    // The row centred as designed, wider by what the buttons grew.
+    const int okGrew = ok - S(kButtonWidth);
+    const int grew = okGrew + cancel - S(kButtonWidth);
+    area = std::max(area, S(kCancelLeft + kButtonWidth) - S(kOKLeft) + grew + 2 * S(kBoxLeft));
+    const int shift = ((area - S(kClientWidth)) - grew) / 2;
+    SetWindowPos(OKBtn, nullptr, S(kOKLeft) + shift, S(kButtonTop), ok, S(kButtonHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(CancelBtn, nullptr, S(kCancelLeft) + shift + okGrew, S(kButtonTop), cancel, S(kButtonHeight),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The map, whole device pixels per tile, widens the dialog to the right
+    // of that area, and makes it taller only where it needs to.
+    constexpr int kMapTop = 16;
     // The lines as wide as the map at the new dpi, not at the one before.
-    ParkMapPanel->Place(S(kClientWidth), S(kMapTop), kMapSide * MapPixelsPerTile(static_cast<int>(Dpi())), Dpi());
-    const int width = S(kClientWidth) + ParkMapPanel->Side() + S(kMapMargin);
+    ParkMapPanel->Place(area, S(kMapTop), kMapSide * MapPixelsPerTile(static_cast<int>(Dpi())), Dpi());
+    const int width = area + ParkMapPanel->Side() + S(kMapMargin);
     const int height = std::max(S(kClientHeight), S(kMapTop) + ParkMapPanel->PlacedHeight() + S(kMapMargin / 2));
     const SIZE outer = OuterSize(width, height, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)),
                                  static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_EXSTYLE)), false, Dpi());
@@ -67,6 +72,8 @@ void TEditSceneryDlg::Layout() {
 
 void TEditSceneryDlg::ShowMap(const std::optional<ParkMap>& map, const std::string& notice) {
     ParkMapPanel->SetMap(map, notice);
+    // A longer notice may need another line.
+    Layout();
 }
 
 HWND TEditSceneryDlg::CheckBoxOf(bool SceneryOptions::*option) const {

@@ -43,7 +43,6 @@ protected:
     void Command(int id, int code) override;
 
 private:
-    void PlaceCheckBox(HWND box, int left, int top, int width, int height);
     void ShowChosen();
 };
 

@@ -62,7 +62,7 @@ SIZE TParkMapView::Measure(const std::wstring& text, int width) const {
     return {box.right - box.left, box.bottom - box.top};
 }
 
-int TParkMapView::NoticeHeight() const {
+int TParkMapView::TwoLines() const {
     HDC dc = GetDC(Line);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Line, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
@@ -80,10 +80,12 @@ void TParkMapView::Place(int left, int top, int lineWidth, UINT dpi) {
     const int side = Side();
     SetWindowPos(Handle, nullptr, left, top, side, side, SWP_NOZORDER | SWP_NOACTIVATE);
     // With every box ticked the counts take more than two lines.
-    countsHeight_ = std::max(NoticeHeight(), static_cast<int>(Measure(Widen(LongestCountsLine()), lineWidth).cy));
+    countsHeight_ = std::max({TwoLines(), static_cast<int>(Measure(Widen(LongestCountsLine()), lineWidth).cy),
+                              static_cast<int>(Measure(WindowText(Line), lineWidth).cy)});
+    noticeHeight_ = std::max(TwoLines(), static_cast<int>(Measure(WindowText(Notice), lineWidth).cy));
     const int lineTop = top + side + Scaled(4);
     SetWindowPos(Line, nullptr, left, lineTop, lineWidth, countsHeight_, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(Notice, nullptr, left, lineTop + countsHeight_, lineWidth, NoticeHeight(),
+    SetWindowPos(Notice, nullptr, left, lineTop + countsHeight_, lineWidth, noticeHeight_,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle, nullptr, FALSE);
 }

@@ -41,7 +41,7 @@ public:
     int PixelsPerTile() const { return MapPixelsPerTile(static_cast<int>(dpi_)); }
     int Side() const { return kMapSide * PixelsPerTile(); }
     // The square and both lines together.
-    int PlacedHeight() const { return Side() + Scaled(4) + countsHeight_ + NoticeHeight(); }
+    int PlacedHeight() const { return Side() + Scaled(4) + countsHeight_ + noticeHeight_; }
 
     bool HasMap() const { return map_.has_value(); }
     // What the square shows now: the bitmap's pixels (BGRA, rows from the
@@ -61,7 +61,8 @@ private:
     void SetLine(const std::string& text);
     void Redraw();
     int Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
-    int NoticeHeight() const;
+    // Two lines of the lines' font: the least room for each.
+    int TwoLines() const;
     // What text needs at a width, in the lines' font.
     SIZE Measure(const std::wstring& text, int width) const;
 
@@ -75,8 +76,10 @@ private:
     uint8_t* bits_ = nullptr;
     int bitmapSide_ = 0;
     bool stale_ = true;
-    // The line's height: room for the longest counts line.
+    // The line's height: room for the longest counts line; the notice's:
+    // room for the one it shows, as placed last.
     int countsHeight_ = 0;
+    int noticeHeight_ = 0;
 };
 
 } // namespace qmv

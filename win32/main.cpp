@@ -13,6 +13,8 @@
 #include "platform/Errors.h"
 #include "platform/FileNames.h"
 #include "platform/Files.h"
+#include "platform/Language.h"
+#include "platform/UserLanguage.h"
 #include "savegame/Progress.h"
 #include "win32/About.h"
 #include "win32/Application.h"
@@ -32,6 +34,8 @@ constexpr int kClientWidth = 328;
 constexpr int kClientHeight = 139;
 constexpr int kSpeedPanelHeight = 30;
 constexpr int kStatusBarHeight = 19;
+// Room in the first status panel beside its text, at 96 dpi.
+constexpr int kStatusTextMargin = 8;
 
 // Menu items and their tool buttons share a command id, and so a handler:
 // entry i of the description is command kFirstCommand + i; separators
@@ -304,8 +308,21 @@ void TMainForm::CreateControls() {
     progressAccess_.Attach(StatusBar, 1, Widen(program_.statusPanels[1].text));
 }
 
+int TMainForm::StatusTextWidth() const {
+    std::vector<std::string> texts{program_.statusPanels[0].text, DoneText()};
+    for (EditPhase phase : {EditPhase::Decoding, EditPhase::Modifying, EditPhase::Encoding})
+        texts.push_back(PhaseName(phase));
+    int width = S(program_.statusPanels[0].width);
+    for (const std::string& text : texts)
+        width = std::max(width, static_cast<int>(TextExtent(StatusBar, Widen(text)).cx) + S(kStatusTextMargin));
+    return width;
+}
+
 void TMainForm::FitClientArea() {
-    const SIZE outer = OuterSize(S(kClientWidth), S(kClientHeight), kMainStyle, 0, true, dpi_);
+    // A wider first panel widens the window; the progress bar keeps its width.
+    statusWidth_ = StatusTextWidth();
+    const int width = S(kClientWidth) + statusWidth_ - S(program_.statusPanels[0].width);
+    const SIZE outer = OuterSize(width, S(kClientHeight), kMainStyle, 0, true, dpi_);
     SetWindowPos(Handle, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar that wraps onto a second line takes from the client area:
     // give it back.
@@ -332,7 +349,7 @@ void TMainForm::Layout() {
             place(b, c.buttonLeft);
     const int barTop = height - S(kStatusBarHeight);
     SetWindowPos(StatusBar, nullptr, 0, barTop, width, S(kStatusBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
-    const int parts[] = {S(program_.statusPanels[0].width), -1};
+    const int parts[] = {statusWidth_, -1};
     SendMessageW(StatusBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     const int top = S(kSpeedPanelHeight) + S(6);
     SetWindowPos(SummaryText, nullptr, S(8), top, std::max(0, width - S(16)), std::max(0, barTop - S(4) - top),
@@ -362,8 +379,19 @@ void TMainForm::FormCreate() {
     SetRedrawProgressPainter([this] { PaintProgress(); });
 }
 
-void TMainForm::ShowHint() {
-    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(ApplicationHints().Hint().c_str()));
+void TMainForm::ShowHint() { ShowStatusHint(ApplicationHints().Hint()); }
+
+void TMainForm::ShowStatusHint(const std::wstring& hint) {
+    const bool whole = TextExtent(StatusBar, hint).cx + S(kStatusTextMargin) > statusWidth_;
+    if (whole)
+        SendMessageW(StatusBar, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(hint.c_str()));
+    ShowWholeBar(whole);
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(whole ? L"" : hint.c_str()));
+}
+
+void TMainForm::ShowWholeBar(bool whole) {
+    if ((SendMessageW(StatusBar, SB_ISSIMPLE, 0, 0) != 0) != whole)
+        SendMessageW(StatusBar, SB_SIMPLE, whole, 0);
 }
 
 void TMainForm::ShowDocumentState() {
@@ -460,7 +488,7 @@ void TMainForm::PaintProgress() {
         return;
     RECT bar{};
     GetWindowRect(StatusBar, &bar);
-    const RECT rect{S(program_.statusPanels[0].width) + S(3), S(3), (bar.right - bar.left) - S(2), (bar.bottom - bar.top) - S(1)};
+    const RECT rect{statusWidth_ + S(3), S(3), (bar.right - bar.left) - S(2), (bar.bottom - bar.top) - S(1)};
     HDC dc = GetDC(StatusBar);
     canvas_ = dc;
     StatusBarDrawPanel(StatusBar, 1, rect);
@@ -491,6 +519,7 @@ void TMainForm::ProcessPendingEvents() {
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
+    ShowWholeBar(false);
     SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
     // Shown now: a long phase may follow without a return to the loop.
     UpdateWindow(StatusBar);
@@ -619,6 +648,9 @@ LRESULT TMainForm::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int RunProgram(const std::filesystem::path& fileToOpen) {
+    // Before any text is made. The system's own dialogs and buttons follow
+    // Windows' language themselves.
+    SetLanguage(UserLanguages());
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     new TMainForm;

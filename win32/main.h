@@ -97,6 +97,9 @@ public:
     Document Doc;
 
     void ShowHint();
+    // A hint in the first status panel; one too long for it takes the whole
+    // bar while it shows (the progress panel is empty whenever hints show).
+    void ShowStatusHint(const std::wstring& hint);
     void ExitItemClick() override;
     void OpenItemClick() override;
     void SaveItemClick() override;
@@ -127,6 +130,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    // The first status panel's width: as designed, or as the longest of
+    // its own texts needs (the phases of Edit scenery, Done).
+    int StatusTextWidth() const;
+    // The status bar as one panel, or as its panels.
+    void ShowWholeBar(bool whole);
     void FitClientArea();
     void Layout();
     void Command(UINT id);
@@ -144,6 +152,7 @@ private:
     int S(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
     UINT dpi_ = 96;
+    int statusWidth_ = 0;
     HWND toolTips_ = nullptr;
     HBRUSH blue_ = nullptr;
     HACCEL shortcuts_ = nullptr;
@@ -163,7 +172,7 @@ void DrawProgressBar(HDC canvas, const RECT& rect, float progress, HBRUSH blue);
 // The one main window, set as soon as it starts being built.
 extern TMainForm* MainForm;
 
-// The whole program: start-up, the file named on the command line opened
+// The whole program: start-up in the player's language, the file named on the command line opened
 // as File > Open would (nothing when empty), the message loop until the
 // main window closes; returns the exit code, 0.
 int RunProgram(const std::filesystem::path& fileToOpen = {});

@@ -17,31 +17,8 @@
 # bound; a failure keeps the work folder with a screenshot and the logs.
 set -euo pipefail
 
-PROGRAM="$(realpath "$1")"
-CHECK="$(realpath "$2")"
 source "$(dirname "$0")/wine-x11.sh"
-export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
-
-WORK="$(mktemp -d)"
-XVFB_PID=""
-PROGRAM_PID=""
-passed=0
-cleanup() {
-    if [ "$passed" != 1 ] && [ -n "${DISPLAY:-}" ] && command -v import > /dev/null; then
-        import -window root "$WORK/screen.png" 2> /dev/null || true
-    fi
-    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2> /dev/null || true
-    stop_wine
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
-    wait 2> /dev/null || true
-    if [ "$passed" = 1 ]; then
-        rm -rf "$WORK"
-    else
-        echo "real-window: work folder kept: $WORK" >&2
-    fi
-}
-trap cleanup EXIT
-
+begin_program_test "$@"
 start_display 1024x768
 start_wine
 

@@ -5,7 +5,9 @@
 #   docs/windows-edit-scenery.png  the Edit Scenery dialog with two boxes ticked
 #   docs/windows-about.png         the About box
 # With QMV_SCREENSHOT_DPI=192 the same at 200 %, as windows-*-200.png, in a
-# prefix of its own whose desktop is set to that many pixels per inch.
+# prefix of its own whose desktop is set to that many pixels per inch. With
+# QMV_SCREENSHOT_LANGUAGE=de the main window and the dialog in that language
+# (Wine's user language), as windows-*-de.png and windows-*-de-200.png.
 #
 #   screenshots.sh PROGRAM.exe WINDOW-CHECK.exe [DOCS-FOLDER]
 set -euo pipefail
@@ -46,7 +48,7 @@ capture() {
     local id="$1" out="$2"
     # The pointer away from the windows, so no tool tip shows.
     xdotool mousemove $((790 * DPI / 96)) $((590 * DPI / 96))
-    TIMEOUT=10 poll has_window "$(xdotool getwindowname "$id")" || fail "the window to capture went away"
+    TIMEOUT=10 poll xdotool getwindowname "$id" > /dev/null 2>&1 || fail "the window to capture went away"
     # Painted: two captures in a row that agree.
     local previous="" now tries=50
     while [ "$tries" -gt 0 ]; do
@@ -63,6 +65,32 @@ capture() {
 
 wine "$CHECK" sample "$(win "$WORK/Forest.SV4")" > /dev/null 2>&1 < /dev/null || fail "could not write the park"
 cd "$WORK"
+
+# In another language the park is named on the command line and the dialog
+# opened through its command, so that no key depends on the language.
+LANGUAGE_CODE="${QMV_SCREENSHOT_LANGUAGE:-}"
+if [ -n "$LANGUAGE_CODE" ]; then
+    SUFFIX="-$LANGUAGE_CODE$SUFFIX"
+    LC_ALL="${LANGUAGE_CODE}_${LANGUAGE_CODE^^}.UTF-8" wine explorer /desktop=qmv,"$SCREEN" "$PROGRAM" \
+        "$(win "$WORK/Forest.SV4")" > "$WORK/program.log" 2>&1 < /dev/null &
+    PROGRAM_PID=$!
+    MAIN_TITLE="QMV Save Game Modifier - Forest"
+    wait_window "$MAIN_TITLE" 60 > /dev/null
+    title="$(QMV_CHECK_DESKTOP=qmv wine "$CHECK" run EditSceneryItem < /dev/null | tr -d '\r')" ||
+        fail "the Edit Scenery dialog did not open"
+    # Wine names the X window in its own locale's characters: any letter
+    # beyond ASCII matches.
+    title="$(printf '%s' "$title" | LC_ALL=C sed 's/[^ -~][^ -~]*/.*/g')"
+    dialog="$(wait_window "$title")"
+    keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab Tab
+    capture "$dialog" "$DOCS/windows-edit-scenery$SUFFIX.png"
+    keys_to "$dialog" Return
+    TIMEOUT=30 poll no_window "$title" || fail "the Edit Scenery dialog did not close"
+    capture "$(wait_window "$MAIN_TITLE")" "$DOCS/windows-main-window$SUFFIX.png"
+    keys_to "$(wait_window "$MAIN_TITLE")" alt+x
+    TIMEOUT=20 poll program_gone || true
+    exit 0
+fi
 wine explorer /desktop=qmv,"$SCREEN" "$PROGRAM" > "$WORK/program.log" 2>&1 < /dev/null &
 PROGRAM_PID=$!
 MAIN_TITLE="QMV Save Game Modifier"
@@ -71,9 +99,9 @@ wait_window "$MAIN_TITLE" 60 > /dev/null
 # File > Open..., the path typed into the dialog.
 open_park "$WORK/Forest.SV4" Forest
 
-# Roads and repairs ticked, the focus back on OK.
+# Roads and repairs ticked, the focus back on OK past the map.
 dialog="$(open_with_keys "Edit Scenery Dialog" alt+e Return)"
-keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab
+keys_to "$dialog" Tab Tab space Tab Tab Tab space Tab Tab
 capture "$dialog" "$DOCS/windows-edit-scenery$SUFFIX.png"
 keys_to "$dialog" Return
 TIMEOUT=30 poll no_window "Edit Scenery Dialog" || fail "the Edit Scenery dialog did not close"

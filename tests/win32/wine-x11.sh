@@ -109,3 +109,34 @@ open_park() {
 }
 
 program_gone() { ! kill -0 "$PROGRAM_PID" 2> /dev/null; }
+
+# For a script that drives the program (its arguments: PROGRAM.exe
+# WINDOW-CHECK.exe): PROGRAM and CHECK, the prefix (QMV_WINDOW_TEST_PREFIX,
+# by default wine-prefix-window beside the build's bin folder), a work
+# folder WORK, and at exit the program ended, Wine and the display stopped,
+# and the work folder removed once the script has set passed=1, else kept
+# with a screenshot.
+begin_program_test() {
+    PROGRAM="$(realpath "$1")"
+    CHECK="$(realpath "$2")"
+    export WINEPREFIX="${QMV_WINDOW_TEST_PREFIX:-$(dirname "$PROGRAM")/../wine-prefix-window}"
+    WORK="$(mktemp -d)"
+    XVFB_PID=""
+    PROGRAM_PID=""
+    passed=0
+    trap end_program_test EXIT
+}
+end_program_test() {
+    if [ "$passed" != 1 ] && [ -n "${DISPLAY:-}" ] && command -v import > /dev/null; then
+        import -window root "$WORK/screen.png" 2> /dev/null || true
+    fi
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2> /dev/null || true
+    stop_wine
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null || true
+    wait 2> /dev/null || true
+    if [ "$passed" = 1 ]; then
+        rm -rf "$WORK"
+    else
+        echo "$(basename "$0"): work folder kept: $WORK" >&2
+    fi
+}

@@ -135,6 +135,14 @@ std::string TrailerKindNote(bool madeForTD4) {
                            "again under this name for the trailer this name takes.");
 }
 
+std::string ReplaceQuestion(const std::string& fileName) {
+    // TRANSLATORS: %s is a file name; asked before Save replaces it.
+    return Format(Tr("%s already exists.\nDo you want to replace it?"), fileName);
+}
+
+// TRANSLATORS: the title of the question above.
+const char* ReplaceQuestionTitle() { return Tr("Confirm Save As"); }
+
 std::string ChangedQuestion(const std::string& fileName, bool saved) {
     // TRANSLATORS: %s is a file name.
     return Format(saved ? Tr("%s was changed by another program since it was saved here.\n\nSaving replaces those "

@@ -135,6 +135,12 @@ std::string TrailerKindNote(bool madeForTD4);
 // read it.
 std::string ChangedQuestion(const std::string& fileName, bool saved);
 
+// The question of the Save dialog before it replaces a file, and its
+// title, as the system's own dialogs ask it (the Win32 window; Qt's dialog
+// asks in the toolkit's words).
+std::string ReplaceQuestion(const std::string& fileName);
+const char* ReplaceQuestionTitle();
+
 // Said once a file with other names (hard links) has been replaced: a
 // replace gives the name a new file, and the other names keep the old one.
 std::string OtherNamesKeepOldPark(uint64_t otherNames);

@@ -122,9 +122,9 @@ bool TFileDialog::Execute(HWND owner) {
             RefuseUnsavableTarget(ToPath(named));
             path = named;
             if ((Options & OFN_OVERWRITEPROMPT) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                const std::wstring question =
-                    Widen(std::string(DisplayFileName(Narrow(path)))) + L" already exists.\r\nDo you want to replace it?";
-                if (MessageBoxW(owner, question.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+                const std::wstring question = Widen(ReplaceQuestion(std::string(DisplayFileName(Narrow(path)))));
+                if (MessageBoxW(owner, question.c_str(), Widen(ReplaceQuestionTitle()).c_str(),
+                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
                     IDYES) {
                     FileName = path;
                     continue;
